@@ -1,0 +1,75 @@
+// Slot dispatch: each table slot's argument words are unpacked here and handed
+// to the C++ function of its operation.
+#include "frame/dispatch.hpp"
+
+#include "frame/args.hpp"
+#include "frame/driver_entry.hpp"
+#include "frame/int16.hpp"
+#include "frame/state_ops.hpp"
+
+using vgw::Args;
+
+extern "C" constinit const uint8_t vgw_slot_words[vgw::kSlotCount + 1] = {
+    5, 0, 5, 0, 0, 0, 4, 0, 1, 0,  // 0-9
+    1, 4, 2, 3, 2, 0, 0, 8, 3, 4,  // 10-19
+    2, 5, 5, 4, 2, 1, 3, 3, 4, 2,  // 20-29
+    2, 2, 9, 5, 5, 6, 6, 4, 4, 5,  // 30-39
+    5, 6, 4, 4, 4, 4, 0, 0, 0, 4,  // 40-49
+    0, 4,                          // 50-51
+    2,                             // driver_entry
+};
+
+namespace {
+
+uint32_t far_result(hw::FarPtr p) { return vgw::dx_ax(p.segment, p.offset); }
+
+}  // namespace
+
+extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
+  const Args a(words, slot <= vgw::kSlotCount ? vgw_slot_words[slot] : 0);
+  switch (slot) {
+    case 4:
+      return far_result(vgw::get_scratch_buffer());
+    case 6:
+      vgw::get_extents(a.far(0), a.far(2));
+      return 0;
+    case 7:
+      return vgw::get_colour();
+    case 8:
+      vgw::set_colour(a.word(0));
+      return 0;
+    case 11:
+      vgw::set_window(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
+      return 0;
+    case 12:
+      vgw::set_origin(a.sword(0), a.sword(1));
+      return 0;
+    case 15:
+      vgw::save_state();
+      return 0;
+    case 16:
+      vgw::restore_state();
+      return 0;
+    case 30:
+      vgw::move_to(a.sword(0), a.sword(1));
+      return 0;
+    case 31:
+      vgw::move_rel(a.sword(0), a.sword(1));
+      return 0;
+    case 46:
+      vgw::highlight_mode();
+      return 0;
+    case 47:
+      vgw::normal_mode();
+      return 0;
+    case 48:
+      vgw::xor_mode();
+      return 0;
+    case vgw::kEntrySlot:
+      return vgw::driver_entry(a.far(0));
+    default:
+      // no_operation (18), and every slot whose operation does nothing yet:
+      // the far entry still removes exactly the slot's own words.
+      return 0;
+  }
+}

@@ -1,0 +1,20 @@
+// The entry into the driver's C++ code from the far entries (real image) or
+// from the native backend: one slot number and the slot's argument words.
+#pragma once
+
+#include <stdint.h>
+
+namespace vgw {
+
+inline constexpr uint8_t kSlotCount = 52;
+inline constexpr uint8_t kEntrySlot = 52;  // driver_entry, reached through offset 0
+
+}  // namespace vgw
+
+// `words` holds the call's argument words as they lie on the host's stack:
+// words[0] is the last word pushed. Returns DX:AX (DX in the high half); byte
+// results come back in AL with AH 0.
+extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words);
+
+// Argument words of each slot, driver_entry (kEntrySlot) last.
+extern "C" const uint8_t vgw_slot_words[vgw::kSlotCount + 1];

@@ -1,0 +1,53 @@
+// The driver's whole contact with the machine: I/O ports, the video window at
+// segment 0xA000, far memory, DOS and the video BIOS. Each build supplies the
+// definitions through its own hw_impl.hpp (realmode: inline assembly; native:
+// calls into the machine models).
+#pragma once
+
+#include <stdint.h>
+
+namespace hw {
+
+// A real-mode far pointer as it lies in memory: offset word, then segment word.
+struct FarPtr {
+  uint16_t offset;
+  uint16_t segment;
+};
+
+// Outcome of a DOS memory call: on failure `error` is DOS's code (7, 8, 9) and
+// `largest` the size DOS reports back in BX (largest free block, or for a
+// resize the most the block can hold).
+struct DosResult {
+  uint16_t value;    // segment granted (48h); unused otherwise
+  uint16_t error;    // 0 on success
+  uint16_t largest;  // BX on failure
+};
+
+struct VideoMode {
+  uint8_t mode;
+  uint8_t page;
+};
+
+}  // namespace hw
+
+#include "hw_impl.hpp"
+
+// Every implementation provides, in namespace hw:
+//   uint8_t  port_in(uint16_t port);
+//   void     port_out(uint16_t port, uint8_t value);
+//   void     port_out_pair(uint16_t port, uint8_t index, uint8_t data);  // one 16-bit OUT
+//   uint8_t  window_read(uint16_t offset);
+//   void     window_write(uint16_t offset, uint8_t value);
+//   uint8_t  far_read8(FarPtr p);   void far_write8(FarPtr p, uint8_t v);
+//   uint16_t far_read16(FarPtr p);  void far_write16(FarPtr p, uint16_t v);
+//   DosResult dos_allocate(uint16_t paragraphs);            // 48h
+//   uint16_t  dos_free(uint16_t segment);                   // 49h, returns error or 0
+//   DosResult dos_resize(uint16_t segment, uint16_t paras); // 4Ah
+//   void      dos_print(const char* dollar_terminated);     // 09h, string in the driver's segment
+//   VideoMode bios_get_mode();                              // 10h/0Fh
+//   void      bios_set_mode(uint8_t mode);                  // 10h/00h
+//   void      bios_select_page(uint8_t page);               // 10h/05h
+//   void      bios_set_cursor(uint8_t page, uint8_t row, uint8_t column);  // 10h/02h
+//   uint16_t  rom_read16(uint16_t offset);                  // word at C000:offset
+//   uint16_t  code_segment();      // the paragraph the image was loaded at
+//   uint16_t  image_paragraphs();  // the load image's size, data and stack included

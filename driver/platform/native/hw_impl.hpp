@@ -1,0 +1,43 @@
+// The platform seam of the native build: every access goes to the machine
+// models of the machine the native backend has attached.
+#pragma once
+
+#include <stdint.h>
+
+namespace machine {
+struct Machine;
+}
+
+namespace hw {
+
+namespace native {
+struct Platform {
+  machine::Machine* machine = nullptr;
+  uint16_t code_segment = 0;      // where the host placed the image block
+  uint16_t image_paragraphs = 0;  // the real image's load size
+};
+extern Platform platform;
+}  // namespace native
+
+uint8_t port_in(uint16_t port);
+void port_out(uint16_t port, uint8_t value);
+void port_out_pair(uint16_t port, uint8_t index, uint8_t data);
+uint8_t window_read(uint16_t offset);
+void window_write(uint16_t offset, uint8_t value);
+uint8_t far_read8(FarPtr p);
+void far_write8(FarPtr p, uint8_t value);
+uint16_t far_read16(FarPtr p);
+void far_write16(FarPtr p, uint16_t value);
+DosResult dos_allocate(uint16_t paragraphs);
+uint16_t dos_free(uint16_t segment);
+DosResult dos_resize(uint16_t segment, uint16_t paragraphs);
+void dos_print(const char* dollar_terminated);
+VideoMode bios_get_mode();
+void bios_set_mode(uint8_t mode);
+void bios_select_page(uint8_t page);
+void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column);
+uint16_t rom_read16(uint16_t offset);
+inline uint16_t code_segment() { return native::platform.code_segment; }
+inline uint16_t image_paragraphs() { return native::platform.image_paragraphs; }
+
+}  // namespace hw

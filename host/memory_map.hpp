@@ -1,0 +1,27 @@
+// Where things live in the modelled PC, for both backends.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+// 0000-03FF interrupt vectors, 0400-04FF BIOS data, then DOS's own data.
+inline constexpr uint16_t kArenaFirstMcb = 0x0100;  // first memory-control block
+inline constexpr uint16_t kArenaEnd = 0xA000;       // first paragraph past conventional memory
+inline constexpr uint16_t kHostPsp = 0x0101;        // owner stamped on the host's blocks
+// The host's own block: its stack at the top, call-script data from the bottom.
+inline constexpr uint16_t kHostBlockParagraphs = 0x1000;  // 64 KB
+inline constexpr uint16_t kHostStackBytes = 0x1000;
+// The default paragraph at which the host loads the image (just after its own block).
+inline constexpr uint16_t kDefaultLoadParagraph = kArenaFirstMcb + 1 + kHostBlockParagraphs + 1;
+// The host gives the image this many paragraphs beyond its load size; the
+// driver shrinks the block back on the resize path of driver_entry.
+inline constexpr uint16_t kImageBlockSlack = 0x40;
+// The first bytes of the host's block hold the emulated backend's return trap
+// (a HLT at offset 0 that every far call returns to); the host keeps them free.
+inline constexpr uint16_t kHostTrapOffset = 0x0000;
+inline constexpr uint16_t kHostTrapBytes = 16;
+// The image's private stack: it ends at the MZ header's SP and is this long.
+inline constexpr uint16_t kPrivateStackBytes = 1024;
+
+}  // namespace host

@@ -1,0 +1,49 @@
+#include "host/native_backend.hpp"
+
+#include <cstring>
+
+#include "frame/dispatch.hpp"
+#include "frame/driver_data.hpp"
+#include "platform/hw.hpp"
+
+namespace host {
+
+void NativeBackend::load(const MzFile& image, uint16_t load_segment) {
+  // The image block holds the real image, as for the emulated backend, so that
+  // both see the same memory; the native driver itself lives in this process.
+  image.place(machine_.memory, load_segment);
+  load_segment_ = load_segment;
+  image_paragraphs_ = image.load_paragraphs();
+  vgw::g_driver = vgw::DriverData{};  // the state of a freshly loaded image
+}
+
+CallResult NativeBackend::dispatch(unsigned slot, std::span<const uint16_t> push_order) {
+  // The far entry hands the dispatcher the words as they lie on the stack:
+  // the last word pushed first.
+  std::vector<uint16_t> stack_words(push_order.rbegin(), push_order.rend());
+  stack_words.push_back(0);  // keeps data() valid for slots without words
+  hw::native::platform = hw::native::Platform{&machine_, load_segment_, image_paragraphs_};
+  machine_.guard.arm(true);
+  machine_.dos.set_driver_active(true);
+  const uint32_t result = vgw_dispatch(slot, stack_words.data());
+  machine_.dos.set_driver_active(false);
+  machine_.guard.arm(false);
+  return CallResult{static_cast<uint16_t>(result), static_cast<uint16_t>(result >> 16), 0};
+}
+
+CallResult NativeBackend::call_entry(uint16_t info_segment, uint16_t info_offset) {
+  const uint16_t words[] = {info_segment, info_offset};
+  return dispatch(vgw::kEntrySlot, words);
+}
+
+CallResult NativeBackend::call_slot(unsigned slot, std::span<const uint16_t> words) {
+  return dispatch(slot, words);
+}
+
+std::vector<uint8_t> NativeBackend::state_bytes() const {
+  std::vector<uint8_t> bytes(sizeof(vgw::DriverData));
+  std::memcpy(bytes.data(), &vgw::g_driver, bytes.size());
+  return bytes;
+}
+
+}  // namespace host

@@ -1,0 +1,93 @@
+#include "host/script_runner.hpp"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace host {
+
+namespace {
+
+std::string hex_bytes(const std::vector<uint8_t>& bytes) {
+  std::string s;
+  char buf[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(buf, sizeof buf, i ? " %02x" : "%02x", bytes[i]);
+    s += buf;
+  }
+  return s;
+}
+
+std::string far_text(uint16_t segment, uint16_t offset) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04X:%04X", segment, offset);
+  return buf;
+}
+
+}  // namespace
+
+void run_call_script(const CallScript& script, Session& session, const RunOptions& options,
+                     std::ostream& out) {
+  std::map<std::string, hw::FarPtr> blocks;
+  machine::VgaCounters& counters = session.machine().vga.counters();
+  for (const Statement& st : script.statements) {
+    switch (st.kind) {
+      case Statement::Kind::data:
+        blocks[st.name] = session.place(st.bytes, st.name);
+        break;
+      case Statement::Kind::peek:
+        out << st.name << ": " << hex_bytes(session.read(blocks.at(st.name), st.count)) << "\n";
+        break;
+      case Statement::Kind::peekptr: {
+        const hw::FarPtr at = blocks.at(st.name);
+        const uint16_t offset = session.read_word(at);
+        const uint16_t segment =
+            session.read_word(hw::FarPtr{static_cast<uint16_t>(at.offset + 2), at.segment});
+        out << st.name << " -> " << far_text(segment, offset) << ": "
+            << hex_bytes(session.read(hw::FarPtr{offset, segment}, st.count)) << "\n";
+        break;
+      }
+      case Statement::Kind::call: {
+        std::vector<uint16_t> words;
+        for (const ScriptArg& a : st.args) {
+          if (a.is_pointer) {
+            const hw::FarPtr p = blocks.at(a.data_name);
+            words.push_back(p.segment);
+            words.push_back(static_cast<uint16_t>(p.offset + a.offset));
+          } else {
+            words.push_back(a.value);
+          }
+        }
+        if (options.trace) {
+          out << "> " << st.name;
+          for (uint16_t w : words) out << " " << far_text(0, w).substr(5);
+          out << "\n";
+        }
+        const machine::VgaCounters before = counters;
+        CallResult r;
+        try {
+          r = session.call(st.operation.slot, words);
+        } catch (const DriverFault& fault) {
+          throw DriverFault(script.file + ":" + std::to_string(st.line) + ": " + fault.what());
+        }
+        if (st.operation.result == ResultKind::far_pointer) {
+          out << st.name << " -> " << far_text(r.dx, r.ax) << "\n";
+        } else if (st.operation.result != ResultKind::none) {
+          out << st.name << " -> " << result_value(st.operation, r.ax, r.dx) << "\n";
+        }
+        if (options.stats) {
+          out << "  stats " << st.name << ":";
+          if (session.kind() == BackendKind::emulated) out << " instructions " << r.instructions << ",";
+          out << " window reads " << counters.window_reads - before.window_reads
+              << ", window writes " << counters.window_writes - before.window_writes
+              << ", port writes " << counters.port_writes - before.port_writes
+              << ", bank writes " << counters.bank_register_writes - before.bank_register_writes
+              << "\n";
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace host

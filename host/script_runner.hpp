@@ -1,0 +1,21 @@
+// Plays a parsed call script on a session, printing what the host sees.
+#pragma once
+
+#include <ostream>
+
+#include "host/call_script.hpp"
+#include "host/session.hpp"
+
+namespace host {
+
+struct RunOptions {
+  bool stats = false;  // per call: instructions, window and port traffic, bank switches
+  bool trace = false;  // each call and its words before it runs
+};
+
+// Throws DriverFault (with the script's file and line in its message) when
+// the driver faults.
+void run_call_script(const CallScript& script, Session& session, const RunOptions& options,
+                     std::ostream& out);
+
+}  // namespace host

@@ -1,0 +1,153 @@
+#include "host/session.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace host {
+
+namespace {
+
+// The first bytes of the host block hold the trap the driver returns to.
+constexpr uint16_t kDataStart = 0x0010;
+constexpr uint16_t kStackTop = 0xFFF0;
+constexpr uint16_t kDataEnd = kStackTop - kHostStackBytes;
+
+std::string hex4(uint16_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v);
+  return buf;
+}
+
+uint16_t allocate_or_throw(machine::Dos& dos, uint16_t paragraphs, const char* what) {
+  const machine::DosReply r = dos.allocate(paragraphs);
+  if (r.carry) {
+    throw std::runtime_error(std::string("host memory map: cannot allocate ") + what + " (" +
+                             std::to_string(paragraphs) + " paragraphs, DOS error " +
+                             std::to_string(r.ax) + ")");
+  }
+  return r.ax;
+}
+
+}  // namespace
+
+Session::Session(const SessionOptions& options)
+    : options_(options),
+      machine_(std::make_unique<machine::Machine>()),
+      image_(MzFile::read(options.image_path)) {
+  machine::Machine& m = *machine_;
+  m.bios.install();
+  m.dos.init_arena(kArenaFirstMcb, kArenaEnd);
+  m.dos.set_owner(kHostPsp);
+
+  host_segment_ = allocate_or_throw(m.dos, kHostBlockParagraphs, "the host block");
+  const uint16_t first_free = static_cast<uint16_t>(host_segment_ + kHostBlockParagraphs + 1);
+  if (options_.load_paragraph < first_free) {
+    throw std::invalid_argument("load paragraph " + hex4(options_.load_paragraph) +
+                                " lies below the first free block at " + hex4(first_free));
+  }
+  if (options_.load_paragraph > first_free) {
+    // A block of the host's own between its block and the image moves the image up.
+    allocate_or_throw(m.dos, static_cast<uint16_t>(options_.load_paragraph - first_free - 1),
+                      "the spacer below the image");
+  }
+  const uint16_t image_paragraphs = image_.load_paragraphs();
+  const uint16_t image_segment = allocate_or_throw(
+      m.dos, static_cast<uint16_t>(image_paragraphs + kImageBlockSlack), "the image block");
+  if (image_segment != options_.load_paragraph) {
+    throw std::runtime_error("host memory map: the image block landed at " + hex4(image_segment));
+  }
+  m.dos.clear_log();
+
+  m.memory.write8(machine::linear(host_segment_, 0), 0xF4);  // HLT: the return trap
+  data_next_ = kDataStart;
+  backend_ = make_backend(options_.backend, m, host_segment_, kStackTop);
+  backend_->load(image_, image_segment);
+  m.guard.own(machine::linear(image_segment, 0),
+              machine::linear(image_segment, 0) + uint32_t{image_paragraphs} * 16, "image");
+
+  const uint8_t info[10] = {};
+  info_block_ = place(info, "HostInfoBlock");
+  if (options_.call_entry) entry(options_.host_magic);
+  if (options_.free_paragraphs) limit_free_memory(*options_.free_paragraphs);
+}
+
+hw::FarPtr Session::place(std::span<const uint8_t> bytes, const std::string& label) {
+  const size_t size = bytes.size();
+  if (size > static_cast<size_t>(kDataEnd - data_next_)) {
+    throw std::runtime_error("host data area full: cannot place " + std::to_string(size) +
+                             " bytes for " + label);
+  }
+  const hw::FarPtr at{data_next_, host_segment_};
+  for (size_t i = 0; i < size; ++i) {
+    machine_->memory.write8(machine::linear(host_segment_, static_cast<uint16_t>(data_next_ + i)),
+                            bytes[i]);
+  }
+  const uint32_t begin = machine::linear(at.segment, at.offset);
+  machine_->guard.own(begin, begin + static_cast<uint32_t>(size), "host buffer " + label);
+  // Blocks start on word boundaries, as a host's data would.
+  data_next_ = static_cast<uint16_t>((data_next_ + size + 1) & ~size_t{1});
+  return at;
+}
+
+hw::FarPtr Session::place_zero(size_t count, const std::string& label) {
+  return place(std::vector<uint8_t>(count, 0), label);
+}
+
+std::vector<uint8_t> Session::read(hw::FarPtr at, size_t count) const {
+  std::vector<uint8_t> out(count);
+  for (size_t i = 0; i < count; ++i) {
+    out[i] = machine_->memory.read8(machine::linear(at.segment, static_cast<uint16_t>(at.offset + i)));
+  }
+  return out;
+}
+
+uint16_t Session::read_word(hw::FarPtr at) const {
+  const std::vector<uint8_t> b = read(at, 2);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+CallResult Session::entry(uint16_t host_magic) {
+  machine_->memory.write16(machine::linear(info_block_.segment, info_block_.offset + 6), host_magic);
+  const CallResult r = backend_->call_entry(info_block_.segment, info_block_.offset);
+  entry_result_ = r.ax;
+  return r;
+}
+
+CallResult Session::call(unsigned slot, std::span<const uint16_t> words) {
+  const Operation& op = operation_at(slot);
+  if (words.size() != op.words) {
+    throw std::invalid_argument(std::string(op.name) + " takes " + std::to_string(op.words) +
+                                " words, given " + std::to_string(words.size()));
+  }
+  return backend_->call_slot(slot, words);
+}
+
+CallResult Session::call(std::string_view operation, std::initializer_list<uint16_t> words) {
+  const std::optional<Operation> op = find_operation(operation);
+  if (!op) throw std::invalid_argument("unknown operation " + std::string(operation));
+  return call(op->slot, words);
+}
+
+void Session::limit_free_memory(uint16_t paragraphs) {
+  machine::Dos& dos = machine_->dos;
+  // Take every free paragraph, then give back exactly `paragraphs` from the
+  // largest piece taken, as one free block after it.
+  uint16_t biggest_segment = 0, biggest_size = 0;
+  for (;;) {
+    const uint16_t largest = dos.largest_free();
+    if (largest == 0) break;
+    const uint16_t seg = allocate_or_throw(dos, largest, "the memory limit");
+    if (largest > biggest_size) biggest_size = largest, biggest_segment = seg;
+  }
+  if (paragraphs > 0) {
+    if (biggest_size < paragraphs + 1u) {
+      throw std::invalid_argument("cannot leave " + std::to_string(paragraphs) +
+                                  " paragraphs free: only " + std::to_string(biggest_size) +
+                                  " in the largest area");
+    }
+    dos.resize(biggest_segment, static_cast<uint16_t>(biggest_size - paragraphs - 1));
+  }
+  dos.clear_log();
+}
+
+}  // namespace host

@@ -1,0 +1,78 @@
+// A host program's side of the driver: builds the machine and its memory map,
+// loads the image into a DOS block, calls driver_entry, and then makes table
+// calls the way the host does, with data it places in its own memory.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/backend.hpp"
+#include "host/memory_map.hpp"
+#include "host/mz_file.hpp"
+#include "host/operations.hpp"
+#include "machine/machine.hpp"
+#include "platform/hw.hpp"
+
+namespace host {
+
+struct SessionOptions {
+  BackendKind backend = BackendKind::emulated;
+  std::string image_path = VGW_IMAGE_PATH;
+  uint16_t load_paragraph = kDefaultLoadParagraph;
+  uint16_t host_magic = 0xA55A;
+  bool call_entry = true;  // call driver_entry before returning from the constructor
+  // After driver_entry: leave exactly this many paragraphs free, in one area.
+  std::optional<uint16_t> free_paragraphs;
+};
+
+class Session {
+ public:
+  explicit Session(const SessionOptions& options);
+
+  machine::Machine& machine() { return *machine_; }
+  Backend& backend() { return *backend_; }
+  BackendKind kind() const { return backend_->kind(); }
+  uint16_t load_segment() const { return options_.load_paragraph; }
+  uint16_t host_segment() const { return host_segment_; }
+  const MzFile& image() const { return image_; }
+
+  // Places bytes in the host's data area and hands them to the driver: the
+  // guard lets the driver write there. Returns the block's far address.
+  hw::FarPtr place(std::span<const uint8_t> bytes, const std::string& label);
+  hw::FarPtr place_zero(size_t count, const std::string& label);
+  std::vector<uint8_t> read(hw::FarPtr at, size_t count) const;
+  uint16_t read_word(hw::FarPtr at) const;
+
+  // driver_entry with a HostInfoBlock of host_magic (the constructor makes this call).
+  CallResult entry(uint16_t host_magic);
+  hw::FarPtr info_block() const { return info_block_; }
+  uint16_t entry_result() const { return entry_result_; }
+
+  // A table call, argument words in push order; a far pointer is two words,
+  // segment first. Throws std::invalid_argument on a wrong word count.
+  CallResult call(unsigned slot, std::span<const uint16_t> words);
+  CallResult call(unsigned slot, std::initializer_list<uint16_t> words) {
+    return call(slot, std::span<const uint16_t>(words.begin(), words.size()));
+  }
+  CallResult call(std::string_view operation, std::initializer_list<uint16_t> words);
+
+  // Leaves exactly `paragraphs` free in one area of the arena.
+  void limit_free_memory(uint16_t paragraphs);
+
+ private:
+  SessionOptions options_;
+  std::unique_ptr<machine::Machine> machine_;
+  MzFile image_;
+  std::unique_ptr<Backend> backend_;
+  uint16_t host_segment_ = 0;
+  uint16_t data_next_ = 0;  // next free offset of the host's data area
+  hw::FarPtr info_block_{0, 0};
+  uint16_t entry_result_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,62 @@
+#include "tests/support/driver_test.hpp"
+
+#include <cstring>
+
+namespace vgwtest {
+
+void DriverTest::TearDown() {
+  if (!session_) return;
+  const auto& records = session_->machine().guard.records();
+  for (const machine::GuardRecord& r : records) {
+    ADD_FAILURE() << "guard: " << r.what << " at 0x" << std::hex << r.address << ", " << std::dec
+                  << r.size << " bytes";
+  }
+}
+
+host::Session& DriverTest::session() {
+  if (!session_) session_ = std::make_unique<host::Session>(options);
+  return *session_;
+}
+
+host::CallResult DriverTest::call(std::string_view operation, std::initializer_list<uint16_t> words) {
+  return session().call(operation, words);
+}
+
+uint32_t DriverTest::result(std::string_view operation, std::initializer_list<uint16_t> words) {
+  const std::optional<host::Operation> op = host::find_operation(operation);
+  if (!op) throw std::invalid_argument("unknown operation " + std::string(operation));
+  const host::CallResult r = call(operation, words);
+  return host::result_value(*op, r.ax, r.dx);
+}
+
+hw::FarPtr DriverTest::place(std::vector<uint8_t> bytes, const std::string& label) {
+  return session().place(bytes, label);
+}
+
+hw::FarPtr DriverTest::place_words(std::initializer_list<uint16_t> words, const std::string& label) {
+  std::vector<uint8_t> bytes;
+  for (uint16_t w : words) {
+    bytes.push_back(static_cast<uint8_t>(w));
+    bytes.push_back(static_cast<uint8_t>(w >> 8));
+  }
+  return place(bytes, label);
+}
+
+vgw::DriverData DriverTest::state() {
+  const std::vector<uint8_t> bytes = session().backend().state_bytes();
+  // Both builds lay the record out alike: it holds only 8- and 16-bit fields.
+  if (bytes.size() != sizeof(vgw::DriverData)) {
+    ADD_FAILURE() << "state record is " << bytes.size() << " bytes, expected "
+                  << sizeof(vgw::DriverData);
+    return vgw::DriverData{};
+  }
+  vgw::DriverData d;
+  std::memcpy(&d, bytes.data(), sizeof d);
+  return d;
+}
+
+std::string backend_param_name(const ::testing::TestParamInfo<BackendKind>& info) {
+  return host::backend_name(info.param);
+}
+
+}  // namespace vgwtest

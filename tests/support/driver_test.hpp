@@ -1,0 +1,62 @@
+// The shared fixture of behaviour tests: each test runs on both backends, the
+// native build and the real image in the emulator, and talks to the driver the
+// way the host does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/driver_data.hpp"
+#include "host/session.hpp"
+
+namespace vgwtest {
+
+using host::BackendKind;
+
+class DriverTest : public ::testing::TestWithParam<BackendKind> {
+ protected:
+  // Options of the session a test gets; a test may change them before its first call.
+  host::SessionOptions options;
+
+  DriverTest() { options.backend = GetParam(); }
+  void TearDown() override;
+
+  host::Session& session();
+  machine::Machine& machine() { return session().machine(); }
+
+  host::CallResult call(std::string_view operation, std::initializer_list<uint16_t> words = {});
+  uint32_t result(std::string_view operation, std::initializer_list<uint16_t> words = {});
+
+  hw::FarPtr place(std::vector<uint8_t> bytes, const std::string& label = "data");
+  hw::FarPtr place_words(std::initializer_list<uint16_t> words, const std::string& label = "data");
+  uint16_t read_word(hw::FarPtr at) { return session().read_word(at); }
+  uint8_t read_byte(hw::FarPtr at) { return session().read(at, 1)[0]; }
+
+  uint8_t pixel(int x, int y) { return machine().vga.pixel(x, y); }
+  uint8_t plane_byte(int plane, uint32_t address) { return machine().vga.plane_byte(plane, address); }
+  const std::vector<machine::DosCall>& dos_log() { return machine().dos.log(); }
+  const std::vector<machine::BiosCall>& bios_log() { return machine().bios.log(); }
+
+  // The driver's state record, read out of whichever backend runs it.
+  vgw::DriverData state();
+
+ private:
+  std::unique_ptr<host::Session> session_;
+};
+
+std::string backend_param_name(const ::testing::TestParamInfo<BackendKind>& info);
+
+}  // namespace vgwtest
+
+// Runs every TEST_P of the suite on both backends.
+#define VGW_ON_BOTH_BACKENDS(Suite)                                                   \
+  INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                            \
+                           ::testing::Values(host::BackendKind::native,                 \
+                                             host::BackendKind::emulated),              \
+                           ::vgwtest::backend_param_name)
