@@ -14,7 +14,7 @@ void NativeBackend::load(const MzFile& image, uint16_t load_segment) {
   image.place(machine_.memory, load_segment);
   load_segment_ = load_segment;
   image_paragraphs_ = image.load_paragraphs();
-  vgw::g_driver = vgw::DriverData{};  // the state of a freshly loaded image
+  state_ = vgw::DriverData{};  // the state of a freshly loaded image
 }
 
 CallResult NativeBackend::dispatch(unsigned slot, std::span<const uint16_t> push_order) {
@@ -23,11 +23,13 @@ CallResult NativeBackend::dispatch(unsigned slot, std::span<const uint16_t> push
   std::vector<uint16_t> stack_words(push_order.rbegin(), push_order.rend());
   stack_words.push_back(0);  // keeps data() valid for slots without words
   hw::native::platform = hw::native::Platform{&machine_, load_segment_, image_paragraphs_};
+  vgw::g_driver = state_;
   machine_.guard.arm(true);
   machine_.dos.set_driver_active(true);
   const uint32_t result = vgw_dispatch(slot, stack_words.data());
   machine_.dos.set_driver_active(false);
   machine_.guard.arm(false);
+  state_ = vgw::g_driver;
   return CallResult{static_cast<uint16_t>(result), static_cast<uint16_t>(result >> 16), 0};
 }
 
@@ -42,7 +44,7 @@ CallResult NativeBackend::call_slot(unsigned slot, std::span<const uint16_t> wor
 
 std::vector<uint8_t> NativeBackend::state_bytes() const {
   std::vector<uint8_t> bytes(sizeof(vgw::DriverData));
-  std::memcpy(bytes.data(), &vgw::g_driver, bytes.size());
+  std::memcpy(bytes.data(), &state_, bytes.size());
   return bytes;
 }
 

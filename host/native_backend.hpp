@@ -2,6 +2,7 @@
 // platform seam attached to this backend's machine.
 #pragma once
 
+#include "frame/driver_data.hpp"
 #include "host/backend.hpp"
 
 namespace host {
@@ -20,6 +21,9 @@ class NativeBackend : public Backend {
   machine::Machine& machine_;
   uint16_t load_segment_ = 0;
   uint16_t image_paragraphs_ = 0;
+  // This backend's driver state; it is the driver's one state record during
+  // each call, so that several native sessions can live side by side.
+  vgw::DriverData state_{};
 };
 
 }  // namespace host

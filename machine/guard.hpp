@@ -34,6 +34,9 @@ class Guard {
   bool armed() const { return armed_; }
 
   void check_write(uint32_t address, uint32_t size);  // records if not owned
+  // The native build's far reads are checked too (the emulated backend does
+  // not hook reads): the driver reads only what it owns or was handed.
+  void check_read(uint32_t address, uint32_t size);
   void record(uint32_t address, uint32_t size, std::string what);
 
   const std::vector<GuardRecord>& records() const { return records_; }

@@ -2,9 +2,13 @@
 // to the C++ function of its operation.
 #include "frame/dispatch.hpp"
 
+#include "areas/rectangles.hpp"
+#include "coords/lines.hpp"
+#include "coords/scale.hpp"
 #include "frame/args.hpp"
 #include "frame/driver_entry.hpp"
 #include "frame/int16.hpp"
+#include "frame/lifecycle.hpp"
 #include "frame/state_ops.hpp"
 
 using vgw::Args;
@@ -28,6 +32,16 @@ uint32_t far_result(hw::FarPtr p) { return vgw::dx_ax(p.segment, p.offset); }
 extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
   const Args a(words, slot <= vgw::kSlotCount ? vgw_slot_words[slot] : 0);
   switch (slot) {
+    case 0:
+      return vgw::open_display(a.far(0), a.word(2), a.far(3));
+    case 1:
+      vgw::close_display();
+      return 0;
+    case 2:
+      return vgw::alloc_buffers(a.far(0), a.word(2), a.far(3));
+    case 3:
+      vgw::free_buffers();
+      return 0;
     case 4:
       return far_result(vgw::get_scratch_buffer());
     case 6:
@@ -37,6 +51,11 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
       return vgw::get_colour();
     case 8:
       vgw::set_colour(a.word(0));
+      return 0;
+    case 9:
+      return vgw::get_scale();
+    case 10:
+      vgw::set_scale(a.word(0));
       return 0;
     case 11:
       vgw::set_window(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
@@ -50,11 +69,32 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
     case 16:
       vgw::restore_state();
       return 0;
+    case 23:
+      vgw::dashed_line(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
+      return 0;
+    case 24:
+      vgw::dashed_line_rel(a.sword(0), a.sword(1));
+      return 0;
+    case 28:
+      vgw::line(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
+      return 0;
+    case 29:
+      vgw::line_rel(a.sword(0), a.sword(1));
+      return 0;
     case 30:
       vgw::move_to(a.sword(0), a.sword(1));
       return 0;
     case 31:
       vgw::move_rel(a.sword(0), a.sword(1));
+      return 0;
+    case 43:
+      vgw::clear_rect(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
+      return 0;
+    case 44:
+      vgw::fill_rect(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
+      return 0;
+    case 45:
+      vgw::invert_rect(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
       return 0;
     case 46:
       vgw::highlight_mode();

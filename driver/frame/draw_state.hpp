@@ -27,6 +27,7 @@ struct DrawState {
   uint8_t raster_op = kRasterOr;
   uint8_t display_open = 0;  // 0xFF while open
   uint16_t scale_table_seg = 0;
+  uint16_t table_entries = 0;  // entries the ScaleTable's block holds (at most 32768)
   hw::FarPtr scratch{0, 0};
   hw::FarPtr scratch2{kScratch2Offset, 0};
   uint8_t saved_video_mode = 2, saved_video_page = 0;

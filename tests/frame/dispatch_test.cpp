@@ -8,8 +8,7 @@ namespace {
 class DispatchTest : public DriverTest {};
 
 // Slots that take no pointer and have no operation of their own yet.
-constexpr unsigned kQuietSlots[] = {5,  9,  10, 13, 14, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
-                                    28, 29, 41, 42, 43, 44, 45, 49, 50};
+constexpr unsigned kQuietSlots[] = {5, 13, 14, 17, 18, 19, 20, 21, 22, 25, 26, 41, 42, 49, 50};
 
 TEST_P(DispatchTest, QuietSlotsRemoveTheirWordsAndChangeNothing) {
   call("set_colour", {12});

@@ -55,6 +55,41 @@ vgw::DriverData DriverTest::state() {
   return d;
 }
 
+uint8_t DriverTest::open_display(uint16_t max_scale) {
+  scratch_seg_block = place_words({0xEEEE}, "scratch_seg");
+  status_block = place({0xEE}, "status");
+  call("open_display", {scratch_seg_block.segment, scratch_seg_block.offset, max_scale,
+                        status_block.segment, status_block.offset});
+  return read_byte(status_block);
+}
+
+void DriverTest::full_screen_window() {
+  call("set_window", {0, 0, 1023, 767});
+  call("set_origin", {0, 0});
+}
+
+std::vector<std::pair<int, int>> DriverTest::lit_pixels() {
+  std::vector<std::pair<int, int>> out;
+  const machine::Vga& vga = machine().vga;
+  for (int y = 0; y < machine::kScreenHeight; ++y) {
+    for (int xb = 0; xb < machine::kRowBytes; ++xb) {
+      const uint32_t a = uint32_t(y) * machine::kRowBytes + xb;
+      if ((vga.plane_byte(0, a) | vga.plane_byte(1, a) | vga.plane_byte(2, a) | vga.plane_byte(3, a)) == 0)
+        continue;
+      for (int bit = 0; bit < 8; ++bit)
+        if (vga.pixel(xb * 8 + bit, y) != 0) out.emplace_back(xb * 8 + bit, y);
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> DriverTest::offscreen_bytes() {
+  std::vector<uint8_t> out;
+  for (int p = 0; p < 4; ++p)
+    for (uint32_t a = 0x18000; a < 0x20000; ++a) out.push_back(machine().vga.plane_byte(p, a));
+  return out;
+}
+
 std::string backend_param_name(const ::testing::TestParamInfo<BackendKind>& info) {
   return host::backend_name(info.param);
 }

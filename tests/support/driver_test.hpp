@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -45,6 +47,18 @@ class DriverTest : public ::testing::TestWithParam<BackendKind> {
 
   // The driver's state record, read out of whichever backend runs it.
   vgw::DriverData state();
+
+  // open_display with fresh scratch_seg and status blocks; returns the status byte.
+  uint8_t open_display(uint16_t max_scale = 1);
+  hw::FarPtr scratch_seg_block{0, 0};
+  hw::FarPtr status_block{0, 0};
+  // Window (0, 0)-(1023, 767) at origin (0, 0): world units are pixels.
+  void full_screen_window();
+
+  // Every pixel whose colour is not 0, as (x, y) pairs, rows first.
+  std::vector<std::pair<int, int>> lit_pixels();
+  // The four planes of the off-screen area, bank 1 offsets 0x8000 to 0xFFFF.
+  std::vector<uint8_t> offscreen_bytes();
 
  private:
   std::unique_ptr<host::Session> session_;

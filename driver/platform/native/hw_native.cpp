@@ -33,7 +33,10 @@ void port_out_pair(uint16_t port, uint8_t index, uint8_t data) {
 uint8_t window_read(uint16_t offset) { return m().vga.read_window(offset); }
 void window_write(uint16_t offset, uint8_t value) { m().vga.write_window(offset, value); }
 
-uint8_t far_read8(FarPtr p) { return m().memory.read8(address(p)); }
+uint8_t far_read8(FarPtr p) {
+  m().guard.check_read(address(p), 1);
+  return m().memory.read8(address(p));
+}
 void far_write8(FarPtr p, uint8_t value) {
   m().guard.check_write(address(p), 1);
   m().memory.write8(address(p), value);

@@ -1,0 +1,26 @@
+// Taking the display in and out of service: the driver's two DOS blocks, the
+// switch to mode 0x55 and back, and the clearing of video memory.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/hw.hpp"
+
+namespace vgw {
+
+inline constexpr uint16_t kScratchParagraphs = 0x400;  // 16 KB
+inline constexpr uint16_t kDosProbe = 0xFF00;          // more than DOS ever grants
+inline constexpr uint8_t kDisplayMode = 0x55;
+inline constexpr uint16_t kRomExtPortOffset = 0x0010;
+inline constexpr uint8_t kStatusNoTable = 8;
+
+uint16_t open_display(hw::FarPtr scratch_seg, uint16_t max_scale, hw::FarPtr status);
+void close_display();
+uint16_t alloc_buffers(hw::FarPtr scratch_seg, uint16_t max_scale, hw::FarPtr status);
+void free_buffers();
+
+// Reserves n paragraphs at the top of the largest free area; 0 with the DOS
+// error in `error` on failure.
+uint16_t allocate_high(uint16_t n, uint16_t& error);
+
+}  // namespace vgw

@@ -1,0 +1,84 @@
+// The driver's only contact with the adapter: the bank register, the VGA
+// registers it programs, and the latched write by which every byte is drawn.
+#pragma once
+
+#include <stdint.h>
+
+#include "frame/driver_data.hpp"
+#include "platform/hw.hpp"
+#include "raster/frame_layout.hpp"
+
+namespace vgw {
+
+inline constexpr uint16_t kSequencerPort = 0x3C4;
+inline constexpr uint16_t kGraphicsPort = 0x3CE;
+inline constexpr uint8_t kMapMaskIndex = 2;
+inline constexpr uint8_t kFunctionIndex = 3;
+inline constexpr uint8_t kReadMapIndex = 4;
+inline constexpr uint8_t kModeIndex = 5;
+inline constexpr uint8_t kBankRegisterIndex = 0xB2;
+inline constexpr uint8_t kRasterAnd = 0x08;
+
+// Programs the bank register for bank b in both directions.
+void program_bank(uint8_t b);
+
+// Maps bank b (0 or 1) for reading and writing; the port is touched only when
+// the cached bank differs.
+inline void select_bank(uint8_t b) {
+  if (g_driver.adapter.bank != b) program_bank(b);
+}
+inline void invalidate_bank() { g_driver.adapter.bank = kBankUnknown; }
+void select_write_bank_1();
+void select_read_bank_1();
+
+// Selects the bank of row y and returns the window offset of pixel (x, y)'s byte.
+inline uint16_t frame_address(int16_t x, int16_t y) {
+  select_bank(y >= kBankRows ? 1 : 0);
+  return static_cast<uint16_t>(RowTable(y) + (static_cast<uint16_t>(x) >> 3));
+}
+
+// Read first, to load the latches with the byte's four planes; then write.
+inline void latched_write(uint16_t offset, uint8_t data) {
+  (void)hw::window_read(offset);
+  hw::window_write(offset, data);
+}
+
+inline void set_graphics(uint8_t index, uint8_t value) {
+  hw::port_out_pair(kGraphicsPort, index, value);
+}
+inline void set_map_mask(uint8_t planes) { hw::port_out_pair(kSequencerPort, kMapMaskIndex, planes); }
+
+inline void apply_colour() {
+  set_map_mask(g_driver.state.plane_mask);
+  set_graphics(kFunctionIndex, g_driver.state.raster_op);
+}
+inline void preset_xor() { set_graphics(kFunctionIndex, kRasterXor); }
+inline void preset_all_planes() { set_map_mask(0x0F); }
+inline void preset_mode0_or() {
+  set_graphics(kModeIndex, 0);
+  set_graphics(kFunctionIndex, kRasterOr);
+}
+inline void preset_latch_copy() {
+  set_graphics(kModeIndex, 1);
+  set_map_mask(0x0F);
+}
+inline void preset_and_all_planes() {
+  set_graphics(kModeIndex, 0);
+  set_graphics(kFunctionIndex, kRasterAnd);
+  set_map_mask(0x0F);
+}
+
+// The rows a downward walk of `count` rows from row y writes before it crosses
+// into bank 1; walks split there so that no row pays for the bank test.
+inline uint16_t rows_before_bank_1(int16_t y, uint16_t count) {
+  if (y >= kBankRows) return count;
+  const uint16_t left = static_cast<uint16_t>(kBankRows - y);
+  return left < count ? left : count;
+}
+
+// Writes one row's span from column left to right (left <= right, both on the
+// screen) at the row's offset `row`, one latched write per byte. `invert`
+// complements each mask, for clearing under AND.
+void write_span(uint16_t row, int16_t left, int16_t right, uint8_t invert);
+
+}  // namespace vgw

@@ -1,0 +1,208 @@
+#include "raster/primitives.hpp"
+
+#include "raster/adapter.hpp"
+
+namespace vgw {
+
+namespace {
+
+int16_t abs16(int16_t v) { return v < 0 ? static_cast<int16_t>(-v) : v; }
+
+// Moves one pixel right (step > 0) or left within a row: the bit rotates and
+// the offset follows when the bit leaves its byte.
+inline void step_x(uint16_t& offset, uint8_t& bit, int16_t step) {
+  if (step > 0) {
+    bit = static_cast<uint8_t>(bit >> 1);
+    if (bit == 0) bit = 0x80, ++offset;
+  } else {
+    bit = static_cast<uint8_t>(bit << 1);
+    if (bit == 0) bit = 0x01, --offset;
+  }
+}
+
+// Bresenham with x the major axis: one pixel per column from the endpoint with
+// the smaller x. The dashed form ANDs each pixel with the dash phase's pattern.
+template <bool kDashed>
+void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (x1 > x2) {
+    int16_t t = x1; x1 = x2; x2 = t;
+    t = y1; y1 = y2; y2 = t;
+  }
+  const int16_t ystep = y1 <= y2 ? 1 : -1;
+  const int16_t adx = static_cast<int16_t>(x2 - x1);
+  const int16_t ady = abs16(static_cast<int16_t>(y2 - y1));
+  const int16_t straight = static_cast<int16_t>(2 * ady);
+  const int16_t diagonal = static_cast<int16_t>(2 * ady - 2 * adx);
+  int16_t d = static_cast<int16_t>(straight - adx);
+  invalidate_bank();
+  int16_t y = y1;
+  uint16_t offset = frame_address(x1, y);
+  uint8_t bit = PixelBit.mask[x1 & 7];
+  uint8_t phase = 0;
+  for (uint16_t n = static_cast<uint16_t>(adx);; --n) {
+    if (kDashed) {
+      latched_write(offset, static_cast<uint8_t>(bit & DashPattern[phase]));
+      phase = static_cast<uint8_t>((phase + 1) & 3);
+    } else {
+      latched_write(offset, bit);
+    }
+    if (n == 0) break;
+    step_x(offset, bit, 1);
+    if (d > 0) {
+      y = static_cast<int16_t>(y + ystep);
+      d = static_cast<int16_t>(d + diagonal);
+      // Row 511 and row 512 are 128 bytes apart across the wrap; only the bank changes.
+      offset = static_cast<uint16_t>(offset + (ystep > 0 ? kRowBytes : -kRowBytes));
+      if (y == kBankRows && ystep > 0) select_bank(1);
+      if (y == kBankRows - 1 && ystep < 0) select_bank(0);
+    } else {
+      d = static_cast<int16_t>(d + straight);
+    }
+  }
+}
+
+// Bresenham with y the major axis: one pixel per row, downwards from the
+// endpoint with the smaller y. The walk is split at row 512 so that the bank
+// changes between the two parts and no pixel pays for the test.
+template <bool kDashed>
+void y_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (y1 > y2) {
+    int16_t t = x1; x1 = x2; x2 = t;
+    t = y1; y1 = y2; y2 = t;
+  }
+  const int16_t xstep = x1 <= x2 ? 1 : -1;
+  const int16_t adx = abs16(static_cast<int16_t>(x2 - x1));
+  const int16_t ady = static_cast<int16_t>(y2 - y1);
+  const int16_t straight = static_cast<int16_t>(2 * adx);
+  const int16_t diagonal = static_cast<int16_t>(2 * adx - 2 * ady);
+  int16_t d = static_cast<int16_t>(straight - ady);
+  invalidate_bank();
+  uint16_t offset = frame_address(x1, y1);
+  uint8_t bit = PixelBit.mask[x1 & 7];
+  uint8_t phase = 0;
+  const uint16_t total = static_cast<uint16_t>(ady + 1);
+  uint16_t part = rows_before_bank_1(y1, total);
+  uint16_t rest = static_cast<uint16_t>(total - part);
+  for (;;) {
+    for (; part != 0; --part) {
+      if (kDashed) {
+        latched_write(offset, static_cast<uint8_t>(bit & DashPattern[phase]));
+        phase = static_cast<uint8_t>((phase + 1) & 3);
+      } else {
+        latched_write(offset, bit);
+      }
+      offset = static_cast<uint16_t>(offset + kRowBytes);
+      if (d > 0) {
+        step_x(offset, bit, xstep);
+        d = static_cast<int16_t>(d + diagonal);
+      } else {
+        d = static_cast<int16_t>(d + straight);
+      }
+    }
+    if (rest == 0) break;
+    select_bank(1);
+    part = rest;
+    rest = 0;
+  }
+}
+
+// 45-degree segments: the offset steps a row and a pixel at a time.
+void diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (y1 > y2) {
+    int16_t t = x1; x1 = x2; x2 = t;
+    t = y1; y1 = y2; y2 = t;
+  }
+  const int16_t xstep = x1 <= x2 ? 1 : -1;
+  uint16_t offset = frame_address(x1, y1);
+  uint8_t bit = PixelBit.mask[x1 & 7];
+  const uint16_t total = static_cast<uint16_t>(y2 - y1 + 1);
+  uint16_t part = rows_before_bank_1(y1, total);
+  uint16_t rest = static_cast<uint16_t>(total - part);
+  for (;;) {
+    for (; part != 0; --part) {
+      latched_write(offset, bit);
+      offset = static_cast<uint16_t>(offset + kRowBytes);
+      step_x(offset, bit, xstep);
+    }
+    if (rest == 0) break;
+    select_bank(1);
+    part = rest;
+    rest = 0;
+  }
+}
+
+}  // namespace
+
+void vertical_run(int16_t x, int16_t y1, int16_t y2, uint8_t mask) {
+  uint16_t offset = frame_address(x, y1);
+  const uint16_t total = static_cast<uint16_t>(y2 - y1 + 1);
+  uint16_t part = rows_before_bank_1(y1, total);
+  uint16_t rest = static_cast<uint16_t>(total - part);
+  for (;;) {
+    for (; part != 0; --part) {
+      latched_write(offset, mask);
+      offset = static_cast<uint16_t>(offset + kRowBytes);
+    }
+    if (rest == 0) break;
+    select_bank(1);
+    part = rest;
+    rest = 0;
+  }
+}
+
+namespace {
+
+bool segment_on_screen(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  return on_screen(x1, y1) && on_screen(x2, y2);
+}
+
+}  // namespace
+
+void begin_plot() { apply_colour(); }
+
+void plot_pixel(int16_t x, int16_t y) {
+  if (!on_screen(x, y)) return;
+  latched_write(frame_address(x, y), PixelBit.mask[x & 7]);
+}
+
+void plot_coloured_pixel(int16_t x, int16_t y) {
+  apply_colour();
+  plot_pixel(x, y);
+}
+
+void draw_segment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  // Off-screen endpoints never reach video memory: such a segment is dropped.
+  if (!segment_on_screen(x1, y1, x2, y2)) return;
+  apply_colour();
+  if (y1 == y2) {
+    if (x1 > x2) {
+      const int16_t t = x1; x1 = x2; x2 = t;
+    }
+    (void)frame_address(x1, y1);
+    write_span(RowTable(y1), x1, x2, 0);
+    return;
+  }
+  if (x1 == x2) {
+    if (y1 > y2) {
+      const int16_t t = y1; y1 = y2; y2 = t;
+    }
+    vertical_run(x1, y1, y2, PixelBit.mask[x1 & 7]);
+    return;
+  }
+  const int16_t adx = abs16(static_cast<int16_t>(x2 - x1));
+  const int16_t ady = abs16(static_cast<int16_t>(y2 - y1));
+  if (adx > ady) x_major<false>(x1, y1, x2, y2);
+  else if (adx < ady) y_major<false>(x1, y1, x2, y2);
+  else diagonal(x1, y1, x2, y2);
+}
+
+void draw_dashed_segment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (!segment_on_screen(x1, y1, x2, y2)) return;
+  apply_colour();
+  const int16_t adx = abs16(static_cast<int16_t>(x2 - x1));
+  const int16_t ady = abs16(static_cast<int16_t>(y2 - y1));
+  if (adx >= ady) x_major<true>(x1, y1, x2, y2);
+  else y_major<true>(x1, y1, x2, y2);
+}
+
+}  // namespace vgw

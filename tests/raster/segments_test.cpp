@@ -1,0 +1,128 @@
+// Pixels, solid and dashed segments, as lines at divisor 1 over the whole
+// screen hand them to the raster layer unchanged.
+#include "tests/support/driver_test.hpp"
+
+namespace vgwtest {
+namespace {
+
+using Pixels = std::vector<std::pair<int, int>>;
+
+Pixels sorted(Pixels p) {
+  std::sort(p.begin(), p.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+  return p;
+}
+
+class SegmentTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(open_display(), 0);
+    full_screen_window();
+  }
+};
+
+struct SegmentCase {
+  const char* name;
+  bool dashed;
+  int16_t x1, y1, x2, y2;
+  Pixels expected;
+};
+
+TEST_P(SegmentTest, PixelSets) {
+  const SegmentCase cases[] = {
+      {"x-major", false, 0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+      {"x-major reversed", false, 4, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+      {"a zero decision takes no minor step", false, 0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}}},
+      {"y-major", false, 0, 0, 1, 2, {{0, 0}, {0, 1}, {1, 2}}},
+      {"diagonal up to the right", false, 3, 0, 0, 3, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},
+      {"diagonal across a byte edge", false, 6, 20, 10, 24, {{6, 20}, {7, 21}, {8, 22}, {9, 23}, {10, 24}}},
+      {"vertical across row 512", false, 5, 510, 5, 514, {{5, 510}, {5, 511}, {5, 512}, {5, 513}, {5, 514}}},
+      {"y-major across row 512", false, 100, 510, 101, 513, {{100, 510}, {100, 511}, {101, 512}, {101, 513}}},
+      {"x-major across row 512 upwards", false, 20, 512, 23, 511, {{20, 512}, {21, 512}, {22, 511}, {23, 511}}},
+      {"single pixel", false, 7, 10, 7, 10, {{7, 10}}},
+      {"dashed horizontal", true, 0, 0, 9, 0, {{0, 0}, {1, 0}, {4, 0}, {5, 0}, {8, 0}, {9, 0}}},
+      {"dashed reversed", true, 9, 0, 0, 0, {{0, 0}, {1, 0}, {4, 0}, {5, 0}, {8, 0}, {9, 0}}},
+      {"dashes start at the smaller x", true, 3, 0, 0, 3, {{0, 3}, {1, 2}}},
+      {"dashed vertical", true, 0, 0, 0, 5, {{0, 0}, {0, 1}, {0, 4}, {0, 5}}},
+  };
+  for (const SegmentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    call("clear_rect", {0, 0, 1023, 767});
+    call(c.dashed ? "dashed_line" : "line", {static_cast<uint16_t>(c.x1), static_cast<uint16_t>(c.y1),
+                                              static_cast<uint16_t>(c.x2), static_cast<uint16_t>(c.y2)});
+    EXPECT_EQ(lit_pixels(), sorted(c.expected));
+  }
+}
+
+TEST_P(SegmentTest, EachDashedCallRestartsThePattern) {
+  call("dashed_line", {0, 0, 2, 0});
+  call("dashed_line", {3, 0, 5, 0});
+  EXPECT_EQ(lit_pixels(), (Pixels{{0, 0}, {1, 0}, {3, 0}, {4, 0}}));
+}
+
+TEST_P(SegmentTest, HorizontalRunWritesEdgeMasks) {
+  call("set_colour", {1});
+  call("line", {3, 10, 20, 10});
+  EXPECT_EQ(plane_byte(0, 10 * 128 + 0), 0x1F);
+  EXPECT_EQ(plane_byte(0, 10 * 128 + 1), 0xFF);
+  EXPECT_EQ(plane_byte(0, 10 * 128 + 2), 0xF8);
+  EXPECT_EQ(plane_byte(1, 10 * 128 + 1), 0x00);
+  call("line", {0, 20, 1023, 20});
+  for (int b = 0; b < 128; ++b) ASSERT_EQ(plane_byte(0, 20 * 128 + b), 0xFF) << b;
+}
+
+TEST_P(SegmentTest, LatchedWriteOrsTheColourIntoEachPixel) {
+  call("set_colour", {2});
+  call("fill_rect", {0, 0, 7, 0});
+  call("set_colour", {5});
+  call("line", {0, 0, 0, 0});
+  EXPECT_EQ(pixel(0, 0), 7);
+  for (int x = 1; x < 8; ++x) EXPECT_EQ(pixel(x, 0), 2);
+}
+
+TEST_P(SegmentTest, XorTwiceRestoresTheScreen) {
+  call("set_colour", {9});
+  call("fill_rect", {0, 0, 300, 300});
+  const auto before = machine().vga.planes();
+  call("xor_mode");
+  call("set_colour", {6});
+  for (int pass = 0; pass < 2; ++pass) {
+    call("line", {10, 20, 250, 90});
+    call("line", {10, 20, 90, 290});
+    call("dashed_line", {300, 0, 0, 300});
+  }
+  EXPECT_TRUE(machine().vga.planes() == before);
+}
+
+TEST_P(SegmentTest, BankRegisterIsWrittenOnlyWhenTheBankChanges) {
+  machine::Vga& vga = machine().vga;
+  vga.set_extended(0xB2, 0x11);
+  const uint64_t start = vga.counters().bank_register_writes;
+  call("line", {5, 600, 5, 610});  // bank 1 from bank 0: one write
+  EXPECT_EQ(vga.extended(0xB2), 0x33);
+  call("line", {9, 600, 9, 610});  // already bank 1: none
+  EXPECT_EQ(vga.counters().bank_register_writes - start, 1u);
+  call("line", {5, 6, 5, 10});
+  EXPECT_EQ(vga.extended(0xB2), 0x11);
+  EXPECT_EQ(vga.counters().bank_register_writes - start, 2u);
+  // x-major and y-major loops forget the bank first, so they program it once.
+  call("line", {0, 0, 40, 3});
+  EXPECT_EQ(vga.counters().bank_register_writes - start, 3u);
+  // A vertical run across row 512 switches once.
+  call("line", {7, 500, 7, 520});
+  EXPECT_EQ(vga.counters().bank_register_writes - start, 4u);
+}
+
+TEST_P(SegmentTest, FrameCorners) {
+  call("line", {1023, 511, 1023, 511});
+  call("line", {0, 512, 0, 512});
+  call("line", {1023, 767, 1023, 767});
+  EXPECT_EQ(plane_byte(0, 0xFFFF), 0x01);
+  EXPECT_EQ(plane_byte(0, 0x10000), 0x80);
+  EXPECT_EQ(plane_byte(0, 0x17FFF), 0x01);
+  EXPECT_EQ(lit_pixels().size(), 3u);
+}
+
+VGW_ON_BOTH_BACKENDS(SegmentTest);
+
+}  // namespace
+}  // namespace vgwtest
