@@ -1,0 +1,209 @@
+// The platform seam of the real image: each access is inline assembly, so that
+// a window or port access costs one instruction.
+//
+// The far entry leaves GS = 0xA000 (the video window) and DS = ES = SS = CS;
+// FS is free and is loaded for each far-memory access.
+#pragma once
+
+#include <stdint.h>
+
+// Set by the linker script: the load image's size in paragraphs, private stack
+// included. Only its address is meaningful.
+extern "C" const char vgw_image_paragraphs[];
+
+namespace hw {
+
+namespace realmode {
+
+inline constexpr uint16_t kRomSegment = 0xC000;
+
+}  // namespace realmode
+
+// ---- I/O ports -----------------------------------------------------------
+
+inline uint8_t port_in(uint16_t port) {
+  uint8_t value;
+  asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
+  return value;
+}
+
+inline void port_out(uint16_t port, uint8_t value) {
+  asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
+}
+
+// Index in AL to the port, data in AH to the port + 1, in one 16-bit OUT: the
+// data follows its index in the same bus cycle pair, so no recovery delay is
+// needed between them.
+inline void port_out_pair(uint16_t port, uint8_t index, uint8_t data) {
+  const uint16_t value = static_cast<uint16_t>(index | (data << 8));
+  asm volatile("outw %0, %w1" : : "a"(value), "Nd"(port));
+}
+
+// ---- Video window at A000 and far memory --------------------------------
+// Offsets address through BX, SI or DI with 16-bit addressing: the 16-bit
+// value needs no widening, the instruction no address-size prefix, and the
+// offset wraps within the segment as the processor's own 16-bit offsets do.
+
+// Volatile: a read loads the latches, so none may be dropped or merged.
+inline uint8_t window_read(uint16_t offset) {
+  uint8_t value;
+  asm volatile("movb %%gs:(%w1), %0" : "=q,q,q"(value) : "b,S,D"(offset));
+  return value;
+}
+
+inline void window_write(uint16_t offset, uint8_t value) {
+  asm volatile("movb %1, %%gs:(%w0)" : : "b,S,D"(offset), "q,q,q"(value));
+}
+
+// Far memory is host memory and the driver's DOS blocks, never one of the
+// driver's own C++ objects, so the compiler need not reload those around these
+// accesses. Each access is volatile to keep far reads and writes in program
+// order.
+
+inline uint8_t far_read8(FarPtr p) {
+  uint8_t value;
+  asm volatile(
+      "movw %1, %%fs\n\t"
+      "movb %%fs:(%w2), %0"
+      : "=q,q,q"(value)
+      : "rm,rm,rm"(p.segment), "b,S,D"(p.offset));
+  return value;
+}
+
+inline void far_write8(FarPtr p, uint8_t value) {
+  asm volatile(
+      "movw %0, %%fs\n\t"
+      "movb %2, %%fs:(%w1)"
+      :
+      : "rm,rm,rm"(p.segment), "b,S,D"(p.offset), "q,q,q"(value));
+}
+
+// A word is two byte accesses, so that the word at offset 0xFFFF wraps to
+// offset 0 of the same segment (a single 16-bit access there would fault on
+// a 386).
+inline uint16_t far_read16(FarPtr p) {
+  uint16_t value;
+  asm volatile(
+      "movw %1, %%fs\n\t"
+      "movb %%fs:(%w2), %b0\n\t"
+      "movb %%fs:1(%w2), %h0"
+      : "=&Q,&Q,&Q"(value)
+      : "rm,rm,rm"(p.segment), "b,S,D"(p.offset));
+  return value;
+}
+
+inline void far_write16(FarPtr p, uint16_t value) {
+  asm volatile(
+      "movw %0, %%fs\n\t"
+      "movb %b2, %%fs:(%w1)\n\t"
+      "movb %h2, %%fs:1(%w1)"
+      :
+      : "rm,rm,rm"(p.segment), "b,S,D"(p.offset), "Q,Q,Q"(value));
+}
+
+inline uint16_t rom_read16(uint16_t offset) {
+  return far_read16(FarPtr{offset, realmode::kRomSegment});
+}
+
+// ---- DOS, int 21h --------------------------------------------------------
+// AX, BX, CX and DX are outputs or clobbers of every call: DOS returns its
+// results there, and resident programs that hook int 21h do not all keep the
+// others of the four. "memory": DOS reads strings and changes its arena.
+
+inline DosResult dos_allocate(uint16_t paragraphs) {
+  uint16_t ax = 0x4800;
+  uint16_t bx = paragraphs;
+  bool failed;
+  asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(failed) : : "ecx", "edx", "memory");
+  if (failed) return DosResult{0, ax, bx};
+  return DosResult{ax, 0, 0};
+}
+
+inline uint16_t dos_free(uint16_t segment) {
+  uint16_t ax = 0x4900;
+  bool failed;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %w2, %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es"
+      : "+a"(ax), "=@ccc"(failed)
+      : "r"(segment)
+      : "ebx", "ecx", "edx", "memory");
+  return failed ? ax : 0;
+}
+
+inline DosResult dos_resize(uint16_t segment, uint16_t paragraphs) {
+  uint16_t ax = 0x4A00;
+  uint16_t bx = paragraphs;
+  bool failed;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %w3, %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es"
+      : "+a"(ax), "+b"(bx), "=@ccc"(failed)
+      : "c"(segment)
+      : "edx", "memory");
+  if (failed) return DosResult{0, ax, bx};
+  return DosResult{0, 0, 0};
+}
+
+// The string lies in the driver's segment, which is DS.
+inline void dos_print(const char* dollar_terminated) {
+  uint16_t ax = 0x0900;
+  uint16_t dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dollar_terminated));
+  asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "ebx", "ecx", "memory");
+}
+
+// ---- Video BIOS, int 10h -------------------------------------------------
+// Some video BIOSes change BP, SI or DI as well: BP is saved around the call,
+// SI and DI are clobbers, like every one of AX to DX that carries no value.
+
+#define VGW_VIDEO_BIOS_CALL \
+  "pushl %%ebp\n\t"         \
+  "int $0x10\n\t"           \
+  "popl %%ebp"
+
+inline VideoMode bios_get_mode() {
+  uint16_t ax = 0x0F00;
+  uint16_t bx;
+  asm volatile(VGW_VIDEO_BIOS_CALL : "+a"(ax), "=b"(bx) : : "ecx", "edx", "esi", "edi", "memory");
+  return VideoMode{static_cast<uint8_t>(ax & 0xFF), static_cast<uint8_t>(bx >> 8)};
+}
+
+inline void bios_set_mode(uint8_t mode) {
+  uint16_t ax = mode;
+  asm volatile(VGW_VIDEO_BIOS_CALL : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "memory");
+}
+
+inline void bios_select_page(uint8_t page) {
+  uint16_t ax = static_cast<uint16_t>(0x0500 | page);
+  asm volatile(VGW_VIDEO_BIOS_CALL : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "memory");
+}
+
+inline void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
+  uint16_t ax = 0x0200;
+  uint16_t bx = static_cast<uint16_t>(page << 8);
+  uint16_t dx = static_cast<uint16_t>((row << 8) | column);
+  asm volatile(VGW_VIDEO_BIOS_CALL
+               : "+a"(ax), "+b"(bx), "+d"(dx)
+               :
+               : "ecx", "esi", "edi", "memory");
+}
+
+#undef VGW_VIDEO_BIOS_CALL
+
+// ---- The image itself ----------------------------------------------------
+
+inline uint16_t code_segment() {
+  uint16_t segment;
+  asm("movw %%cs, %0" : "=rm"(segment));
+  return segment;
+}
+
+inline uint16_t image_paragraphs() {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(vgw_image_paragraphs));
+}
+
+}  // namespace hw

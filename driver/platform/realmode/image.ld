@@ -1,0 +1,51 @@
+/* The real image: one 64 KB segment whose offset 0 is the header. Code,
+   constants, data, zero-initialized data and the private stack all lie in the
+   load image (zero-initialized data and the stack as zeros in the file), so a
+   host that allocates the load image has all the memory the driver uses. */
+
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(vgw_image_start)
+
+VGW_STACK_SIZE = 1024;
+
+SECTIONS
+{
+  .image 0 : {
+    /* Gaps between functions hold one-byte NOPs, so the code disassembles
+       in one sweep; after the code every gap, and the stack, is zeros. */
+    FILL(0x90909090)
+    KEEP(*(.vgw_header))
+    *(.text .text.*)
+    vgw_code_end = .;
+    FILL(0)
+    *(.rodata .rodata.*)
+    *(.data .data.*)
+    *(.bss .bss.* COMMON)
+    . = ALIGN(16);
+    vgw_stack_bottom = .;
+    . += VGW_STACK_SIZE;
+    vgw_stack_top = .;
+    vgw_image_end = .;
+  }
+
+  vgw_image_paragraphs = ABSOLUTE(vgw_image_end) >> 4;
+
+  /* The image has no start-up code, so nothing may need constructing. */
+  .vgw_constructors (INFO) : { KEEP(*(.init_array .init_array.* .ctors .ctors.* .preinit_array)) }
+
+  /* A flat image needs no linker tables: these must stay empty. */
+  .vgw_linker_tables (INFO) : { *(.got .got.plt .igot.plt .plt .iplt .rel.* .rela.*) }
+
+  /* Offsets of the segment words the loader relocates, one word each; not
+     loaded, the packer writes them into the MZ relocation table. */
+  .vgw_relocs 0 : { KEEP(*(.vgw_relocs)) }
+
+  /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array .fini_array.* .dtors .dtors.*) }
+}
+
+ASSERT(vgw_image_end < 0x10000, "the image does not fit in one 64 KB segment")
+ASSERT(vgw_image_start == 0, "the header is not at offset 0")
+ASSERT(vgw_stack_top == vgw_image_end, "the private stack must end the image: the packer sets SP there")
+ASSERT(SIZEOF(.vgw_constructors) == 0, "a global needs a constructor: make it constinit")
+ASSERT(SIZEOF(.vgw_linker_tables) == 0, "the image needs a GOT, PLT or dynamic relocations")

@@ -1,0 +1,560 @@
+#include "host/emulated_backend.hpp"
+
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+
+#include "frame/dispatch.hpp"
+#include "host/memory_map.hpp"
+#include "host/operations.hpp"
+
+namespace host {
+namespace {
+
+constexpr uint32_t kConventionalEnd = 0xA0000;
+constexpr uint32_t kWindowBase = 0xA0000;
+constexpr uint32_t kWindowBytes = 0x10000;
+constexpr uint32_t kRomBase = 0xC0000;
+constexpr uint32_t kRomBytes = 0x8000;
+constexpr uint8_t kHlt = 0xF4;
+constexpr uint32_t kCarry = 0x0001;
+constexpr uint32_t kDirection = 0x0400;
+
+// What the host holds in its registers when it calls: values that show at
+// once when the driver fails to keep one, segment registers that point into
+// the unmapped hole at B0000 so that a driver which forgets to load its own
+// faults, upper halves that break 32-bit addressing if left in place, and the
+// direction flag set so that the driver must clear it before a string move.
+constexpr uint32_t kHostEax = 0xEAA50A0A;
+constexpr uint32_t kHostEbx = 0xEBB50B0B;
+constexpr uint32_t kHostEcx = 0xECC50C0C;
+constexpr uint32_t kHostEdx = 0xEDD50D0D;
+constexpr uint32_t kHostEsi = 0xE5150505;
+constexpr uint32_t kHostEdi = 0xED150D0D;
+constexpr uint32_t kHostEbp = 0xEB050B0B;
+constexpr uint32_t kHostEspHigh = 0xE5E50000;
+constexpr uint16_t kHostDs = 0xB000;
+constexpr uint16_t kHostEs = 0xB100;
+constexpr uint16_t kHostFs = 0xB200;
+constexpr uint16_t kHostGs = 0xB300;
+constexpr uint32_t kHostEflags = 0x0002 | kDirection;
+
+std::string hex(uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
+
+std::string exception_name(uint32_t number) {
+  switch (number) {
+    case 0:
+      return "divide error";
+    case 1:
+      return "debug exception";
+    case 3:
+      return "breakpoint (INT 3)";
+    case 4:
+      return "overflow (INTO)";
+    case 5:
+      return "bound range exceeded";
+    case 6:
+      return "invalid opcode";
+    case 7:
+      return "coprocessor not available";
+    case 8:
+      return "double fault";
+    case 12:
+      return "stack fault";
+    case 13:
+      return "general protection fault";
+    default:
+      return "unhandled interrupt " + hex(number, 2) + "h";
+  }
+}
+
+std::string access_name(uc_mem_type type) {
+  switch (type) {
+    case UC_MEM_READ_UNMAPPED:
+      return "unmapped read";
+    case UC_MEM_WRITE_UNMAPPED:
+      return "unmapped write";
+    case UC_MEM_FETCH_UNMAPPED:
+      return "fetch from unmapped memory";
+    case UC_MEM_WRITE_PROT:
+      return "write to read-only memory";
+    case UC_MEM_READ_PROT:
+      return "read of unreadable memory";
+    case UC_MEM_FETCH_PROT:
+      return "fetch from non-executable memory";
+    default:
+      return "bad memory access";
+  }
+}
+
+void check(uc_err err, const char* what) {
+  if (err != UC_ERR_OK) {
+    throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(err));
+  }
+}
+
+uint16_t reg16(uc_engine* uc, int reg) {
+  uint16_t value = 0;
+  uc_reg_read(uc, reg, &value);
+  return value;
+}
+uint32_t reg32(uc_engine* uc, int reg) {
+  uint32_t value = 0;
+  uc_reg_read(uc, reg, &value);
+  return value;
+}
+void set_reg8(uc_engine* uc, int reg, uint8_t value) {
+  uc_reg_write(uc, reg, &value);
+}
+void set_reg16(uc_engine* uc, int reg, uint16_t value) {
+  uc_reg_write(uc, reg, &value);
+}
+
+void set_carry(uc_engine* uc, bool on) {
+  uint32_t flags = reg32(uc, UC_X86_REG_EFLAGS);
+  flags = on ? (flags | kCarry) : (flags & ~kCarry);
+  uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
+}
+
+}  // namespace
+
+struct EmulatedBackend::Registers {
+  uint32_t eax, ebx, ecx, edx, esi, edi, ebp, esp, eflags;
+  uint16_t cs, ds, es, fs, gs, ss, ip;
+};
+
+namespace {
+constexpr int kRegisterIds[] = {UC_X86_REG_EAX,    UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                UC_X86_REG_ESI,    UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP,
+                                UC_X86_REG_EFLAGS, UC_X86_REG_CS,  UC_X86_REG_DS,  UC_X86_REG_ES,
+                                UC_X86_REG_FS,     UC_X86_REG_GS,  UC_X86_REG_SS,  UC_X86_REG_IP};
+constexpr int kRegisterCount = sizeof kRegisterIds / sizeof kRegisterIds[0];
+}  // namespace
+
+// The Unicorn callbacks; `user` is the backend.
+struct EmulatedHooks {
+  static EmulatedBackend& of(void* user) { return *static_cast<EmulatedBackend*>(user); }
+
+  static void code(uc_engine* uc, uint64_t, uint32_t, void* user) {
+    EmulatedBackend& b = of(user);
+    if (++b.instructions_ > b.budget_) {
+      b.fault("runaway: more than " + std::to_string(b.budget_) + " instructions");
+      return;
+    }
+    // The instruction right after a load of SS runs with the old SP (that is
+    // how `mov ss` then `mov sp` switches stacks), so the private stack is
+    // checked only once SS has held its value for an instruction.
+    const uint16_t ss = reg16(uc, UC_X86_REG_SS);
+    if (ss == b.stack_ss_ && ss == b.last_ss_) {
+      const uint32_t esp = reg32(uc, UC_X86_REG_ESP);
+      if ((esp >> 16) != 0) {
+        b.fault("ESP is 0x" + hex(esp, 8) + " on the private stack at " + b.here(true) +
+                ": its upper half must be 0");
+      } else if (esp < b.stack_bottom_) {
+        b.fault("private stack overflow: SP 0x" + hex(esp, 4) + " below its bottom 0x" +
+                hex(b.stack_bottom_, 4) + " at " + b.here(true));
+      }
+    }
+    b.last_ss_ = ss;
+  }
+
+  static void interrupt(uc_engine* uc, uint32_t number, void* user) {
+    EmulatedBackend& b = of(user);
+    if (number == 0x21) {
+      dos(uc, b);
+    } else if (number == 0x10) {
+      bios(uc, b);
+    } else {
+      // Faults leave IP on the faulting instruction; traps and INT n have passed it.
+      const bool is_fault = number == 0 || (number >= 5 && number <= 19 && number != 9);
+      b.fault(exception_name(number) + (is_fault ? " at " : " before ") + b.here(false));
+    }
+  }
+
+  // The instruction is already passed when a software interrupt arrives.
+  static std::string int_site(uc_engine* uc) {
+    return hex(reg16(uc, UC_X86_REG_CS), 4) + ":" +
+           hex(static_cast<uint16_t>(reg16(uc, UC_X86_REG_IP) - 2), 4);
+  }
+
+  static void dos(uc_engine* uc, EmulatedBackend& b) {
+    machine::Dos& dos = b.machine_.dos;
+    const uint8_t function = static_cast<uint8_t>(reg16(uc, UC_X86_REG_AX) >> 8);
+    machine::DosReply reply;
+    switch (function) {
+      case 0x48:
+        reply = dos.allocate(reg16(uc, UC_X86_REG_BX));
+        break;
+      case 0x49:
+        reply = dos.free(reg16(uc, UC_X86_REG_ES));
+        break;
+      case 0x4A:
+        reply = dos.resize(reg16(uc, UC_X86_REG_ES), reg16(uc, UC_X86_REG_BX));
+        break;
+      case 0x09:
+        dos.print_at(reg16(uc, UC_X86_REG_DS), reg16(uc, UC_X86_REG_DX));
+        set_reg8(uc, UC_X86_REG_AL, '$');  // as DOS leaves it
+        return;
+      default:
+        b.fault("unsupported DOS function " + hex(function, 2) + "h (INT 21h at " + int_site(uc) +
+                ")");
+        return;
+    }
+    set_reg16(uc, UC_X86_REG_AX, reply.ax);
+    if (reply.carry) set_reg16(uc, UC_X86_REG_BX, reply.bx);
+    set_carry(uc, reply.carry);
+  }
+
+  static void bios(uc_engine* uc, EmulatedBackend& b) {
+    machine::Bios& bios = b.machine_.bios;
+    const uint16_t ax = reg16(uc, UC_X86_REG_AX);
+    const uint16_t bx = reg16(uc, UC_X86_REG_BX);
+    const uint16_t dx = reg16(uc, UC_X86_REG_DX);
+    switch (ax >> 8) {
+      case 0x0F: {
+        const machine::BiosModeReply r = bios.get_mode();
+        set_reg8(uc, UC_X86_REG_AL, r.mode);
+        set_reg8(uc, UC_X86_REG_AH, r.columns);
+        set_reg8(uc, UC_X86_REG_BH, r.page);
+        return;
+      }
+      case 0x00:
+        bios.set_mode(static_cast<uint8_t>(ax));
+        return;
+      case 0x05:
+        bios.select_page(static_cast<uint8_t>(ax));
+        return;
+      case 0x02:
+        bios.set_cursor(static_cast<uint8_t>(bx >> 8), static_cast<uint8_t>(dx >> 8),
+                        static_cast<uint8_t>(dx));
+        return;
+      default:
+        b.fault("unsupported video BIOS function " + hex(ax >> 8, 2) + "h (INT 10h at " +
+                int_site(uc) + ")");
+    }
+  }
+
+  static uint32_t port_in(uc_engine*, uint32_t port, int size, void* user) {
+    EmulatedBackend& b = of(user);
+    machine::Vga& vga = b.machine_.vga;
+    if (size == 1) return vga.port_in(static_cast<uint16_t>(port));
+    if (size == 2) {
+      const uint8_t low = vga.port_in(static_cast<uint16_t>(port));
+      return low | (uint32_t{vga.port_in(static_cast<uint16_t>(port + 1))} << 8);
+    }
+    b.fault("32-bit IN from port " + hex(port, 4) + "h at " + b.here(true));
+    return 0;
+  }
+
+  static void port_out(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
+    EmulatedBackend& b = of(user);
+    machine::Vga& vga = b.machine_.vga;
+    if (size == 1) {
+      vga.port_out(static_cast<uint16_t>(port), static_cast<uint8_t>(value));
+    } else if (size == 2) {
+      vga.port_out16(static_cast<uint16_t>(port), static_cast<uint16_t>(value));
+    } else {
+      b.fault("32-bit OUT to port " + hex(port, 4) + "h at " + b.here(true));
+    }
+  }
+
+  // A wider access to the window reaches the adapter as byte accesses at
+  // ascending addresses, as on the card's 8-bit path.
+  static uint64_t window_read(uc_engine*, uint64_t offset, unsigned size, void* user) {
+    EmulatedBackend& b = of(user);
+    uint64_t value = 0;
+    for (unsigned i = 0; i < size; ++i) {
+      if (offset + i >= kWindowBytes) {
+        b.fault("read past the end of the video window at " + b.here(true));
+        break;
+      }
+      value |= uint64_t{b.machine_.vga.read_window(static_cast<uint16_t>(offset + i))} << (8 * i);
+    }
+    return value;
+  }
+
+  static void window_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* user) {
+    EmulatedBackend& b = of(user);
+    for (unsigned i = 0; i < size; ++i) {
+      if (offset + i >= kWindowBytes) {
+        b.fault("write past the end of the video window at " + b.here(true));
+        break;
+      }
+      b.machine_.vga.write_window(static_cast<uint16_t>(offset + i),
+                                  static_cast<uint8_t>(value >> (8 * i)));
+    }
+  }
+
+  static void memory_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t,
+                           void* user) {
+    of(user).machine_.guard.check_write(static_cast<uint32_t>(address),
+                                        static_cast<uint32_t>(size));
+  }
+
+  static bool bad_access(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
+                         void* user) {
+    EmulatedBackend& b = of(user);
+    b.fault(access_name(type) + " at 0x" + hex(static_cast<uint32_t>(address), 5) + " (" +
+            std::to_string(size) + "-byte access) by " + b.here(true));
+    return false;
+  }
+
+  static bool invalid_instruction(uc_engine*, void* user) {
+    EmulatedBackend& b = of(user);
+    b.fault("invalid opcode at " + b.here(false));
+    return false;
+  }
+};
+
+EmulatedBackend::EmulatedBackend(machine::Machine& machine, uint16_t stack_segment,
+                                 uint16_t stack_top)
+    : machine_(machine), stack_segment_(stack_segment), stack_top_(stack_top) {
+  check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
+  uint8_t* mem = machine_.memory.data();
+  try {
+    check(uc_mem_map_ptr(uc_, 0, kConventionalEnd, UC_PROT_ALL, mem), "map conventional memory");
+    check(uc_mmio_map(uc_, kWindowBase, kWindowBytes, &EmulatedHooks::window_read, this,
+                      &EmulatedHooks::window_write, this),
+          "map the video window");
+    check(uc_mem_map_ptr(uc_, kRomBase, kRomBytes, UC_PROT_READ | UC_PROT_EXEC, mem + kRomBase),
+          "map the video ROM");
+
+    uc_hook h;
+    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&EmulatedHooks::code), this, 1,
+                      0),
+          "code hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&EmulatedHooks::interrupt),
+                      this, 1, 0),
+          "interrupt hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&EmulatedHooks::port_in), this,
+                      1, 0, UC_X86_INS_IN),
+          "IN hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&EmulatedHooks::port_out),
+                      this, 1, 0, UC_X86_INS_OUT),
+          "OUT hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID,
+                      reinterpret_cast<void*>(&EmulatedHooks::invalid_instruction), this, 1, 0),
+          "invalid-instruction hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_UNMAPPED | UC_HOOK_MEM_PROT,
+                      reinterpret_cast<void*>(&EmulatedHooks::bad_access), this, 1, 0),
+          "bad-access hook");
+    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE,
+                      reinterpret_cast<void*>(&EmulatedHooks::memory_write), this, 0,
+                      kConventionalEnd - 1),
+          "write hook");
+  } catch (...) {
+    uc_close(uc_);
+    throw;
+  }
+}
+
+EmulatedBackend::~EmulatedBackend() {
+  uc_close(uc_);
+}
+
+void EmulatedBackend::load(const MzFile& image, uint16_t load_segment) {
+  image.place(machine_.memory, load_segment);
+  image_ = image;
+  load_segment_ = load_segment;
+  loaded_ = true;
+  stack_ss_ = static_cast<uint16_t>(load_segment + image.ss);
+  const uint32_t top = image.sp == 0 ? 0x10000 : image.sp;
+  stack_bottom_ = top > kPrivateStackBytes ? top - kPrivateStackBytes : 0;
+  // The image was written behind the CPU's back: drop any code translated
+  // from what lay there before. (A whole flush would clear Unicorn's 1 GB
+  // translation buffer.)
+  const uint64_t base = uint64_t{load_segment} << 4;
+  uc_ctl_remove_cache(uc_, base, base + image.load_size());
+}
+
+std::string EmulatedBackend::call_label(int slot, std::span<const uint16_t> words) const {
+  std::string label = slot < 0
+                          ? std::string("driver_entry")
+                          : "slot " + std::to_string(slot) + " (" +
+                                std::string(operation_at(static_cast<unsigned>(slot)).name) + ")";
+  label += " words [";
+  for (size_t i = 0; i < words.size(); ++i) label += (i ? " 0x" : "0x") + hex(words[i], 4);
+  return label + "]";
+}
+
+CallResult EmulatedBackend::call_entry(uint16_t info_segment, uint16_t info_offset) {
+  const uint16_t words[2] = {info_segment, info_offset};
+  return run(-1, words, 0);
+}
+
+CallResult EmulatedBackend::call_slot(unsigned slot, std::span<const uint16_t> words) {
+  if (slot >= vgw::kSlotCount) {
+    throw std::invalid_argument("no table slot " + std::to_string(slot));
+  }
+  if (words.size() != vgw_slot_words[slot]) {
+    throw std::invalid_argument(call_label(static_cast<int>(slot), words) + ": takes " +
+                                std::to_string(vgw_slot_words[slot]) + " words");
+  }
+  if (!loaded_) throw std::logic_error("call before the image is loaded");
+  const uint16_t entry = machine_.memory.read16(
+      machine::linear(load_segment_, static_cast<uint16_t>(0x73 + 2 * slot)));
+  return run(static_cast<int>(slot), words, entry);
+}
+
+EmulatedBackend::Registers EmulatedBackend::read_registers() const {
+  Registers r{};
+  void* values[kRegisterCount] = {&r.eax,    &r.ebx, &r.ecx, &r.edx, &r.esi, &r.edi, &r.ebp, &r.esp,
+                                  &r.eflags, &r.cs,  &r.ds,  &r.es,  &r.fs,  &r.gs,  &r.ss,  &r.ip};
+  int ids[kRegisterCount];
+  std::copy(std::begin(kRegisterIds), std::end(kRegisterIds), ids);
+  uc_reg_read_batch(uc_, ids, values, kRegisterCount);
+  return r;
+}
+
+void EmulatedBackend::write_registers(const Registers& r) {
+  // Segment registers first: in real mode each load also sets the segment's base.
+  const int segments[] = {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES,
+                          UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_SS};
+  const uint16_t* segment_values[] = {&r.cs, &r.ds, &r.es, &r.fs, &r.gs, &r.ss};
+  for (int i = 0; i < 6; ++i) uc_reg_write(uc_, segments[i], segment_values[i]);
+  const int wide[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,
+                      UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
+                      UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EFLAGS};
+  const uint32_t* wide_values[] = {&r.eax, &r.ebx, &r.ecx, &r.edx,   &r.esi,
+                                   &r.edi, &r.ebp, &r.esp, &r.eflags};
+  for (int i = 0; i < 9; ++i) uc_reg_write(uc_, wide[i], wide_values[i]);
+  uc_reg_write(uc_, UC_X86_REG_IP, &r.ip);
+}
+
+void EmulatedBackend::fault(std::string cause) {
+  if (fault_.empty()) fault_ = std::move(cause);
+  uc_emu_stop(uc_);
+}
+
+std::string EmulatedBackend::here(bool eip_is_linear) const {
+  const uint16_t cs = reg16(uc_, UC_X86_REG_CS);
+  uint32_t ip = reg32(uc_, UC_X86_REG_EIP);
+  if (eip_is_linear) ip -= uint32_t{cs} << 4;
+  return hex(cs, 4) + ":" + hex(ip & 0xFFFF, 4);
+}
+
+CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint16_t entry_offset) {
+  machine::Memory& memory = machine_.memory;
+  const uint32_t host_base = uint32_t{stack_segment_} << 4;
+  const uint32_t top = stack_top_ == 0 ? 0x10000 : stack_top_;
+  const uint32_t frame_bytes = 2 * static_cast<uint32_t>(words.size()) + 4;
+  if (top < frame_bytes + kHostTrapBytes) {
+    throw std::logic_error("host stack top " + hex(stack_top_, 4) + " leaves no room for the call");
+  }
+
+  // The host's far call: the words in push order, then the return address,
+  // which leads to the HLT at the bottom of the host's block.
+  uint32_t sp = top;
+  for (uint16_t word : words) {
+    sp -= 2;
+    memory.write16(host_base + sp, word);
+  }
+  sp -= 2;
+  memory.write16(host_base + sp, stack_segment_);
+  sp -= 2;
+  memory.write16(host_base + sp, kHostTrapOffset);
+  memory.write8(host_base + kHostTrapOffset, kHlt);
+
+  Registers before{};
+  before.eax = kHostEax;
+  before.ebx = kHostEbx;
+  before.ecx = kHostEcx;
+  before.edx = kHostEdx;
+  before.esi = kHostEsi;
+  before.edi = kHostEdi;
+  before.ebp = kHostEbp;
+  before.esp = kHostEspHigh | sp;
+  before.eflags = kHostEflags;
+  before.cs = load_segment_;
+  before.ip = entry_offset;
+  before.ds = kHostDs;
+  before.es = kHostEs;
+  before.fs = kHostFs;
+  before.gs = kHostGs;
+  before.ss = stack_segment_;
+  write_registers(before);
+
+  instructions_ = 0;
+  fault_.clear();
+  last_ss_ = stack_segment_;
+
+  // The free part of the host's stack below the return address is the
+  // driver's to push on until it switches to its own.
+  const uint32_t stack_floor =
+      top >= kHostStackBytes + kHostTrapBytes ? top - kHostStackBytes : kHostTrapBytes;
+  machine_.guard.own(host_base + stack_floor, host_base + sp, "host stack below the call");
+  machine_.guard.arm(true);
+  machine_.dos.set_driver_active(true);
+  const uc_err err = uc_emu_start(uc_, machine::linear(load_segment_, entry_offset),
+                                  host_base + kHostTrapOffset, 0, 0);
+  machine_.dos.set_driver_active(false);
+  machine_.guard.arm(false);
+  machine_.guard.disown("host stack below the call");
+
+  const std::string label = call_label(slot, words);
+  if (!fault_.empty()) throw DriverFault(label + ": " + fault_);
+  if (err != UC_ERR_OK) {
+    throw DriverFault(label + ": " + uc_strerror(err) + " at " + here(false));
+  }
+  const Registers after = read_registers();
+  if (after.cs != stack_segment_ || after.ip != kHostTrapOffset) {
+    throw DriverFault(label + ": stopped at " + hex(after.cs, 4) + ":" + hex(after.ip, 4) +
+                      " without returning to the host");
+  }
+  if (after.ss != before.ss) {
+    throw DriverFault(label + ": SS not restored: 0x" + hex(before.ss, 4) + " -> 0x" +
+                      hex(after.ss, 4));
+  }
+  const uint16_t after_sp = static_cast<uint16_t>(after.esp);
+  if (after_sp != static_cast<uint16_t>(top)) {
+    const int32_t removed =
+        static_cast<int32_t>(static_cast<uint16_t>(after_sp - static_cast<uint16_t>(sp))) - 4;
+    throw DriverFault(label + ": removed " + std::to_string(removed) + " bytes, expected " +
+                      std::to_string(frame_bytes - 4));
+  }
+
+  std::string changed;
+  const auto compare = [&](const char* name, uint32_t was, uint32_t is, int digits) {
+    if (was != is) {
+      changed += std::string(changed.empty() ? "" : ", ") + name + " 0x" + hex(was, digits) +
+                 " -> 0x" + hex(is, digits);
+    }
+  };
+  compare("EAX upper half", before.eax >> 16, after.eax >> 16, 4);
+  compare("EBX", before.ebx, after.ebx, 8);
+  compare("ECX", before.ecx, after.ecx, 8);
+  compare("EDX upper half", before.edx >> 16, after.edx >> 16, 4);
+  compare("ESI", before.esi, after.esi, 8);
+  compare("EDI", before.edi, after.edi, 8);
+  compare("EBP", before.ebp, after.ebp, 8);
+  compare("ESP upper half", before.esp >> 16, after.esp >> 16, 4);
+  compare("DS", before.ds, after.ds, 4);
+  compare("ES", before.es, after.es, 4);
+  compare("FS", before.fs, after.fs, 4);
+  compare("GS", before.gs, after.gs, 4);
+  if (!changed.empty()) throw DriverFault(label + ": registers not preserved: " + changed);
+
+  return CallResult{static_cast<uint16_t>(after.eax), static_cast<uint16_t>(after.edx),
+                    instructions_};
+}
+
+std::vector<uint8_t> EmulatedBackend::state_bytes() const {
+  const std::string name = "vgw::g_driver";
+  const uint32_t offset = image_.symbol(name);
+  const uint32_t size = image_.symbol_size(name);
+  if (size == 0) throw std::runtime_error("the image's symbol table gives no size for " + name);
+  std::vector<uint8_t> bytes(size);
+  const uint32_t base = uint32_t{load_segment_} << 4;
+  for (uint32_t i = 0; i < size; ++i) bytes[i] = machine_.memory.read8(base + offset + i);
+  return bytes;
+}
+
+}  // namespace host

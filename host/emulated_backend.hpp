@@ -1,0 +1,71 @@
+// The real image inside the Unicorn CPU emulator (16-bit real mode), with the
+// machine models behind its ports, interrupts, video window and memory.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/backend.hpp"
+#include "host/mz_file.hpp"
+#include "machine/machine.hpp"
+
+struct uc_struct;
+
+namespace host {
+
+class EmulatedBackend : public Backend {
+ public:
+  static constexpr uint64_t kDefaultInstructionBudget = 400'000'000;
+
+  // Far calls are made on the host stack stack_segment:stack_top and return
+  // to a HLT at stack_segment:kHostTrapOffset.
+  EmulatedBackend(machine::Machine& machine, uint16_t stack_segment, uint16_t stack_top);
+  ~EmulatedBackend() override;
+  EmulatedBackend(const EmulatedBackend&) = delete;
+  EmulatedBackend& operator=(const EmulatedBackend&) = delete;
+
+  BackendKind kind() const override { return BackendKind::emulated; }
+  void load(const MzFile& image, uint16_t load_segment) override;
+  CallResult call_entry(uint16_t info_segment, uint16_t info_offset) override;
+  CallResult call_slot(unsigned slot, std::span<const uint16_t> words) override;
+  std::vector<uint8_t> state_bytes() const override;
+
+  // A call that executes more instructions than this ends with a fault.
+  void set_instruction_budget(uint64_t budget) { budget_ = budget; }
+  uint64_t instruction_budget() const { return budget_; }
+
+  uint16_t load_segment() const { return load_segment_; }
+
+ private:
+  struct Registers;
+  friend struct EmulatedHooks;
+
+  CallResult run(int slot, std::span<const uint16_t> words, uint16_t entry_offset);
+  std::string call_label(int slot, std::span<const uint16_t> words) const;
+  Registers read_registers() const;
+  void write_registers(const Registers& r);
+  void fault(std::string cause);  // records the first cause and stops the CPU
+  // "CS:IP" of the current instruction. Unicorn holds the linear address in
+  // EIP inside code, memory and port hooks, the offset in interrupt hooks.
+  std::string here(bool eip_is_linear) const;
+
+  machine::Machine& machine_;
+  uc_struct* uc_ = nullptr;
+  uint16_t stack_segment_;
+  uint16_t stack_top_;
+  uint16_t load_segment_ = 0;
+  bool loaded_ = false;
+  MzFile image_;
+
+  uint64_t budget_ = kDefaultInstructionBudget;
+  uint64_t instructions_ = 0;
+  std::string fault_;
+  // The private stack: while SS is stack_ss_, SP may not go below stack_bottom_.
+  uint16_t stack_ss_ = 0;
+  uint32_t stack_bottom_ = 0;
+  uint16_t last_ss_ = 0;
+};
+
+}  // namespace host

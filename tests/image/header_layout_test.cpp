@@ -1,0 +1,151 @@
+// The real image as the host sees it before calling anything: the MZ header,
+// the relocation table, and the fixed header at the start of the load image.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "frame/dispatch.hpp"
+#include "frame/identity.h"
+#include "host/mz_file.hpp"
+
+namespace {
+
+class HeaderLayoutTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { mz_ = new host::MzFile(host::MzFile::read(VGW_IMAGE_PATH)); }
+  static void TearDownTestSuite() {
+    delete mz_;
+    mz_ = nullptr;
+  }
+
+  static const host::MzFile& mz() { return *mz_; }
+  static uint8_t byte(uint32_t at) { return mz_->load_image.at(at); }
+  static uint16_t word(uint32_t at) {
+    return static_cast<uint16_t>(byte(at) | (byte(at + 1) << 8));
+  }
+  static uint32_t symbol(const std::string& name) { return mz_->symbol(name); }
+
+ private:
+  static host::MzFile* mz_;
+};
+
+host::MzFile* HeaderLayoutTest::mz_ = nullptr;
+
+constexpr uint32_t kNoticeOffset = 0x07;
+constexpr uint32_t kStubsOffset = 0x57;
+constexpr uint32_t kTableOffset = 0x73;
+constexpr uint32_t kEntryOffset = 0xDB;
+
+TEST_F(HeaderLayoutTest, MzHeaderFields) {
+  const uint32_t load = mz().load_size();
+  const uint32_t file = 0x200 + load;
+  EXPECT_EQ(mz().signature, 0x5A4D);  // "MZ"
+  EXPECT_EQ(mz().bytes_in_last_page, file % 512);
+  EXPECT_EQ(mz().pages, (file + 511) / 512);
+  EXPECT_EQ(mz().header_paragraphs, 32);
+  EXPECT_EQ(mz().min_extra_paragraphs, 0);
+  EXPECT_EQ(mz().max_extra_paragraphs, 0xFFFF);
+  EXPECT_EQ(mz().checksum, 0);
+  EXPECT_EQ(mz().cs, 0);
+  EXPECT_EQ(mz().ip, 0);
+  EXPECT_EQ(mz().relocation_table_offset, 0x1E);
+  EXPECT_EQ(mz().relocation_count, mz().relocations.size());
+}
+
+TEST_F(HeaderLayoutTest, LoadImageIsOneSegmentOfWholeParagraphsEndingWithTheStack) {
+  const uint32_t load = mz().load_size();
+  EXPECT_LE(load, 0x10000u);
+  EXPECT_EQ(load % 16, 0u);
+  EXPECT_EQ(symbol("vgw_image_paragraphs"), load / 16);
+  EXPECT_EQ(symbol("vgw_image_end"), load);
+  // SS:SP is the top of the private stack, which ends the image.
+  EXPECT_EQ(mz().ss, 0);
+  EXPECT_EQ(mz().sp, load % 0x10000);
+  EXPECT_EQ(symbol("vgw_stack_top"), load);
+  EXPECT_GE(symbol("vgw_stack_top") - symbol("vgw_stack_bottom"), 1024u);
+  // Zero-initialized data and the stack lie in the file as zeros.
+  for (uint32_t at = symbol("vgw_stack_bottom"); at < load; ++at) {
+    ASSERT_EQ(byte(at), 0) << "stack byte at 0x" << std::hex << at;
+  }
+}
+
+TEST_F(HeaderLayoutTest, RelocationItemsNameSegmentWordsOfTheImage) {
+  ASSERT_GE(mz().relocations.size(), 1u);
+  bool device_name_segment = false;
+  for (const auto& [offset, segment] : mz().relocations) {
+    EXPECT_EQ(segment, 0) << "item at offset 0x" << std::hex << offset;
+    EXPECT_LE(offset + 2u, mz().load_size());
+    // Each word holds a segment relative to the image, which is one segment: 0.
+    EXPECT_EQ(word(offset), 0) << "item at offset 0x" << std::hex << offset;
+    if (offset == 5) device_name_segment = true;
+  }
+  EXPECT_TRUE(device_name_segment) << "no relocation item for the device-name pointer's segment";
+}
+
+TEST_F(HeaderLayoutTest, NearJumpToDriverEntry) {
+  EXPECT_EQ(byte(0), 0xE9);
+  EXPECT_EQ(static_cast<uint16_t>(3 + word(1)), kEntryOffset);
+  EXPECT_EQ(symbol("driver_entry"), kEntryOffset);
+}
+
+TEST_F(HeaderLayoutTest, DeviceNamePointer) {
+  const uint16_t offset = word(3);
+  EXPECT_EQ(word(5), 0);  // the image's own segment, relocated by the host
+  EXPECT_EQ(offset, symbol("vgw_device_name"));
+  const std::string expected = VGW_DEVICE_NAME;
+  for (uint32_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(static_cast<char>(byte(offset + i)), expected[i]) << "character " << i;
+  }
+  EXPECT_EQ(byte(offset + static_cast<uint32_t>(expected.size())), 0);
+}
+
+TEST_F(HeaderLayoutTest, NoticeIsSeventySevenPrintableCharactersThenCrLfDollar) {
+  const std::string text = VGW_NOTICE_TEXT;
+  ASSERT_EQ(text.size(), 77u);
+  EXPECT_EQ(symbol("vgw_notice"), kNoticeOffset);
+  for (uint32_t i = 0; i < 77; ++i) {
+    const uint8_t c = byte(kNoticeOffset + i);
+    EXPECT_EQ(static_cast<char>(c), text[i]) << "character " << i;
+    EXPECT_TRUE(c >= 0x20 && c < 0x7F && c != '$') << "character " << i;
+  }
+  EXPECT_EQ(byte(kNoticeOffset + 77), 0x0D);
+  EXPECT_EQ(byte(kNoticeOffset + 78), 0x0A);
+  EXPECT_EQ(byte(kNoticeOffset + 79), '$');
+}
+
+TEST_F(HeaderLayoutTest, TenFarReturnStubs) {
+  EXPECT_EQ(byte(kStubsOffset), 0xCB);
+  for (uint32_t i = 1; i <= 9; ++i) {
+    const uint32_t at = kStubsOffset + 1 + 3 * (i - 1);
+    EXPECT_EQ(byte(at), 0xCA) << "stub " << i;
+    EXPECT_EQ(word(at + 1), 2 * i) << "stub " << i;
+  }
+  EXPECT_EQ(kStubsOffset + 1 + 3 * 9, kTableOffset);
+}
+
+TEST_F(HeaderLayoutTest, FunctionTablePointsAtEachSlotsOwnFarEntry) {
+  EXPECT_EQ(symbol("vgw_function_table"), kTableOffset);
+  const uint32_t code_end = symbol("vgw_code_end");
+  for (uint32_t slot = 0; slot < vgw::kSlotCount; ++slot) {
+    const uint16_t entry = word(kTableOffset + 2 * slot);
+    ASSERT_GT(entry, kEntryOffset) << "slot " << slot;
+    ASSERT_LT(entry + 2u, code_end) << "slot " << slot;
+    // The entry names its slot in AL (MOV AL, imm8) before the common entry.
+    EXPECT_EQ(byte(entry), 0xB0) << "slot " << slot;
+    EXPECT_EQ(byte(entry + 1), slot) << "slot " << slot;
+  }
+  EXPECT_EQ(byte(kEntryOffset), 0xB0);
+  EXPECT_EQ(byte(kEntryOffset + 1), vgw::kEntrySlot);
+}
+
+TEST_F(HeaderLayoutTest, EverySlotsWordsHaveAnExitStub) {
+  // The common entry returns through one of its stubs for 0 to 9 words.
+  const uint32_t words = symbol("vgw_slot_words");
+  for (uint32_t slot = 0; slot <= vgw::kSlotCount; ++slot) {
+    EXPECT_LE(byte(words + slot), 9) << "slot " << slot;
+  }
+  EXPECT_EQ(byte(words + vgw::kEntrySlot), 2);  // driver_entry: one far pointer
+}
+
+}  // namespace

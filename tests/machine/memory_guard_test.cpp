@@ -1,0 +1,82 @@
+// The address space and the guard's ownership checks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "machine/guard.hpp"
+#include "machine/memory.hpp"
+
+namespace machine {
+namespace {
+
+TEST(Memory, IsZeroedPageAlignedAndLittleEndian) {
+  Memory m;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(m.data()) % 4096, 0u);
+  for (uint32_t a : {0u, 0x7FFFFu, 0xFFFFFu}) EXPECT_EQ(m.read8(a), 0) << a;
+  m.write16(0x1234, 0xBEEF);
+  EXPECT_EQ(m.read8(0x1234), 0xEF);
+  EXPECT_EQ(m.read8(0x1235), 0xBE);
+  EXPECT_EQ(m.read16(0x1234), 0xBEEF);
+  m.clear();
+  EXPECT_EQ(m.read16(0x1234), 0);
+}
+
+TEST(Memory, AddressesWrapAtOneMegabyte) {
+  Memory m;
+  m.write8(0x100005, 0x42);
+  EXPECT_EQ(m.read8(0x5), 0x42);
+  m.write16(0xFFFFF, 0x1234);  // the high byte lands at 0
+  EXPECT_EQ(m.read8(0xFFFFF), 0x34);
+  EXPECT_EQ(m.read8(0x0), 0x12);
+  EXPECT_EQ(linear(0xFFFF, 0x0010), 0u);
+  EXPECT_EQ(linear(0xA000, 0xFFFF), 0xAFFFFu);
+}
+
+class GuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    guard.own(0x1000, 0x2000, "image");
+    guard.own(0x2000, 0x2100, "dos block 0200");  // adjacent to the image
+    guard.own(0x3000, 0x3010, "buffer");
+  }
+  Guard guard;
+};
+
+TEST_F(GuardTest, OwnsRangesWithinOneOrAcrossAdjacentRanges) {
+  EXPECT_TRUE(guard.owns(0x1000, 0x1000));
+  EXPECT_TRUE(guard.owns(0x1FFE, 4));  // across the seam
+  EXPECT_TRUE(guard.owns(0x1000, 0x1100));
+  EXPECT_FALSE(guard.owns(0x20FF, 2));  // runs into the gap
+  EXPECT_FALSE(guard.owns(0x0FFF, 1));
+  EXPECT_FALSE(guard.owns(0x2100, 1));
+  EXPECT_FALSE(guard.owns(0x1000, 0x2010));  // spans the gap to "buffer"
+  EXPECT_TRUE(guard.owns(0x300F, 1));
+}
+
+TEST_F(GuardTest, DisownRemovesOnlyThatLabel) {
+  guard.disown("dos block 0200");
+  EXPECT_FALSE(guard.owns(0x2000, 1));
+  EXPECT_TRUE(guard.owns(0x1FFF, 1));
+  EXPECT_EQ(guard.owned().size(), 2u);
+}
+
+TEST_F(GuardTest, ChecksWritesOnlyWhileArmed) {
+  guard.check_write(0x5000, 2);
+  EXPECT_TRUE(guard.records().empty());
+  guard.arm(true);
+  guard.check_write(0x1FFF, 2);
+  EXPECT_TRUE(guard.records().empty());
+  guard.check_write(0x20FF, 2);
+  ASSERT_EQ(guard.records().size(), 1u);
+  EXPECT_EQ(guard.records()[0].address, 0x20FFu);
+  EXPECT_EQ(guard.records()[0].size, 2u);
+  EXPECT_EQ(guard.records()[0].what, "write outside owned memory");
+  guard.arm(false);
+  guard.record(0x20000, 1, "video write to bank 2");  // recorded whether armed or not
+  EXPECT_EQ(guard.records().size(), 2u);
+  guard.clear_records();
+  EXPECT_TRUE(guard.records().empty());
+}
+
+}  // namespace
+}  // namespace machine
