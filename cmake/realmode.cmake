@@ -8,7 +8,12 @@
 # and VGW1024.elf, the linked image itself.
 
 set(VGW_REALMODE_OPT "-Os" CACHE STRING "Optimization flags for the real image")
+# The folders whose loops draw pixel by pixel or byte by byte are compiled for
+# speed; the rest of the image for size.
+set(VGW_REALMODE_SPEED_OPT "-O2" CACHE STRING "Optimization flags for the drawing loops")
+set(vgw_rm_speed_dirs raster coords areas)
 separate_arguments(vgw_rm_opt UNIX_COMMAND "${VGW_REALMODE_OPT}")
+separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
 
 set(VGW_IMAGE_PATH ${PROJECT_BINARY_DIR}/VGW1024.EXE)
 set(VGW_IMAGE_SYM_PATH ${PROJECT_BINARY_DIR}/VGW1024.sym)
@@ -36,7 +41,7 @@ set(vgw_rm_target_flags
   -mregparm=3 -mpreferred-stack-boundary=2 -Wa,-march=i386
   -I${vgw_rm_dir} -I${vgw_rm_dir}/platform/realmode)
 set(vgw_rm_cxx_flags
-  ${vgw_rm_target_flags} ${vgw_rm_opt} -std=c++20 -nostdlib -fno-exceptions -fno-rtti
+  ${vgw_rm_target_flags} -std=c++20 -nostdlib -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fomit-frame-pointer -ffunction-sections -fdata-sections
   -Wall -Wextra -Werror)
 
@@ -55,7 +60,12 @@ foreach(src ${vgw_rm_dir}/frame/entry.S ${VGW_REALMODE_SOURCES})
   if(src MATCHES "\\.S$")
     set(flags ${vgw_rm_target_flags} -x assembler-with-cpp)
   else()
-    set(flags ${vgw_rm_cxx_flags})
+    string(REGEX MATCH "^[^/]+" top_dir "${rel}")
+    if(top_dir IN_LIST vgw_rm_speed_dirs)
+      set(flags ${vgw_rm_cxx_flags} ${vgw_rm_speed_opt})
+    else()
+      set(flags ${vgw_rm_cxx_flags} ${vgw_rm_opt})
+    endif()
   endif()
   add_custom_command(
     OUTPUT ${obj}
