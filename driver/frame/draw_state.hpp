@@ -40,6 +40,7 @@ struct DrawState {
 
 struct SavedState {
   uint8_t saved_colour = 15;
+  uint8_t unused = 0;  // keeps the words aligned with no hidden padding
   uint16_t saved_scale = 1;
   int16_t saved_x = 0, saved_y = 0;
   int16_t saved_xmin = 0, saved_ymin = 0, saved_xmax = 0, saved_ymax = 0;

@@ -15,6 +15,11 @@ struct DriverData {
   AdapterState adapter;
 };
 
+// Both builds lay the record out alike (8- and 16-bit fields only, no hidden
+// padding), so that the hosts can read it out of either.
+static_assert(sizeof(DrawState) == 48 && sizeof(SavedState) == 20 && sizeof(AdapterState) == 4,
+              "the state record has no hidden padding");
+
 extern constinit DriverData g_driver;
 
 }  // namespace vgw

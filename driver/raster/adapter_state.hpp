@@ -10,6 +10,7 @@ inline constexpr uint8_t kBankUnknown = 2;
 
 struct AdapterState {
   uint8_t bank = 0;        // 0 or 1 mapped for reading and writing; 2 unknown
+  uint8_t unused = 0;      // keeps ext_port aligned with no hidden padding
   uint16_t ext_port = 0;   // extended-register index port; data port is ext_port + 1
 };
 

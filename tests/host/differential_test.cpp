@@ -1,0 +1,136 @@
+// The native build and the real image, given the same calls, must leave the
+// same machine: all of video memory (off-screen too), memory outside the
+// image and the host's stack, the DOS and BIOS logs, the driver's state and
+// what the host was told.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "host/call_script.hpp"
+#include "host/script_runner.hpp"
+#include "host/session.hpp"
+
+namespace {
+
+using host::BackendKind;
+
+void expect_same_machine(host::Session& a, host::Session& b) {
+  const machine::Machine& ma = a.machine();
+  const machine::Machine& mb = b.machine();
+  for (int p = 0; p < 4; ++p) {
+    const auto& pa = ma.vga.planes()[p];
+    const auto& pb = mb.vga.planes()[p];
+    const auto diff = std::mismatch(pa.begin(), pa.end(), pb.begin());
+    EXPECT_TRUE(diff.first == pa.end()) << "plane " << p << " differs at 0x" << std::hex
+                                        << (diff.first - pa.begin());
+  }
+  // The image block holds the real image's own data on one side only, and only
+  // the emulated host pushes the argument words onto its stack.
+  const uint32_t image_begin = machine::linear(a.load_segment(), 0);
+  const uint32_t image_end = image_begin + uint32_t{a.image().load_paragraphs()} * 16;
+  const uint32_t stack_end = machine::linear(a.host_segment(), 0) + 0x10000;
+  const uint32_t stack_begin = stack_end - host::kHostStackBytes;
+  for (uint32_t addr = 0; addr < 0xA0000; ++addr) {
+    if ((addr >= image_begin && addr < image_end) || (addr >= stack_begin && addr < stack_end)) continue;
+    if (ma.memory.read8(addr) != mb.memory.read8(addr)) {
+      ADD_FAILURE() << "memory differs at 0x" << std::hex << addr;
+      break;
+    }
+  }
+  ASSERT_EQ(ma.dos.log().size(), mb.dos.log().size());
+  for (size_t i = 0; i < ma.dos.log().size(); ++i) {
+    const machine::DosCall &x = ma.dos.log()[i], &y = mb.dos.log()[i];
+    EXPECT_EQ(x.function, y.function) << i;
+    EXPECT_EQ(x.bx, y.bx) << i;
+    EXPECT_EQ(x.es, y.es) << i;
+    EXPECT_EQ(x.reply.carry, y.reply.carry) << i;
+    EXPECT_EQ(x.reply.ax, y.reply.ax) << i;
+    EXPECT_EQ(x.reply.bx, y.reply.bx) << i;
+    EXPECT_EQ(x.text, y.text) << i;
+  }
+  ASSERT_EQ(ma.bios.log().size(), mb.bios.log().size());
+  for (size_t i = 0; i < ma.bios.log().size(); ++i) {
+    const machine::BiosCall &x = ma.bios.log()[i], &y = mb.bios.log()[i];
+    EXPECT_TRUE(x.function == y.function && x.al == y.al && x.bh == y.bh && x.dh == y.dh && x.dl == y.dl)
+        << "BIOS call " << i;
+  }
+  EXPECT_EQ(ma.dos.output(), mb.dos.output());
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ma.vga.graphics(i), mb.vga.graphics(i)) << "GC " << i;
+  EXPECT_EQ(ma.vga.sequencer(2), mb.vga.sequencer(2));
+  EXPECT_EQ(ma.vga.extended(0xB2), mb.vga.extended(0xB2));
+  const std::vector<uint8_t> sa = a.backend().state_bytes(), sb = b.backend().state_bytes();
+  ASSERT_EQ(sa.size(), sb.size());
+  for (size_t i = 0; i < sa.size(); ++i) EXPECT_EQ(sa[i], sb[i]) << "state byte " << i;
+  EXPECT_TRUE(ma.guard.records().empty());
+  EXPECT_TRUE(mb.guard.records().empty());
+}
+
+host::Session make(BackendKind kind) {
+  host::SessionOptions o;
+  o.backend = kind;
+  return host::Session(o);
+}
+
+TEST(DifferentialTest, ExampleScripts) {
+  for (const auto& entry : std::filesystem::directory_iterator(VGW_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".calls") continue;
+    SCOPED_TRACE(entry.path().string());
+    const host::CallScript script = host::read_call_script(entry.path().string());
+    host::Session native = make(BackendKind::native), emulated = make(BackendKind::emulated);
+    std::ostringstream out_native, out_emulated;
+    host::run_call_script(script, native, {}, out_native);
+    host::run_call_script(script, emulated, {}, out_emulated);
+    EXPECT_EQ(out_native.str(), out_emulated.str());
+    expect_same_machine(native, emulated);
+  }
+}
+
+// Random call sequences over the operations that exist, with ordinary and
+// hostile argument values alike.
+TEST(DifferentialTest, GeneratedSequences) {
+  const char* drawing[] = {"line", "dashed_line", "clear_rect", "fill_rect", "invert_rect"};
+  const char* relative[] = {"line_rel", "dashed_line_rel", "move_rel"};
+  const char* plain[] = {"save_state", "restore_state", "highlight_mode", "normal_mode", "xor_mode",
+                         "get_colour", "get_scale", "free_buffers"};
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    // Mostly coordinates near the screen, sometimes anything at all.
+    auto coord = [&]() -> uint16_t {
+      return pick(8) == 0 ? static_cast<uint16_t>(rng()) : static_cast<uint16_t>(pick(1400) - 200);
+    };
+    host::Session native = make(BackendKind::native), emulated = make(BackendKind::emulated);
+    host::Session* both[] = {&native, &emulated};
+    std::vector<hw::FarPtr> seg(2), status(2);
+    for (int i = 0; i < 2; ++i) {
+      seg[i] = both[i]->place_zero(2, "seg");
+      status[i] = both[i]->place_zero(1, "status");
+    }
+    const uint16_t max_scale = static_cast<uint16_t>(pick(6));
+    for (int i = 0; i < 2; ++i)
+      both[i]->call("open_display", {seg[i].segment, seg[i].offset, max_scale, status[i].segment, status[i].offset});
+    for (int step = 0; step < 300; ++step) {
+      std::string op;
+      std::vector<uint16_t> words;
+      switch (pick(10)) {
+        case 0: op = "set_colour", words = {static_cast<uint16_t>(pick(20))}; break;
+        case 1: op = "set_scale", words = {static_cast<uint16_t>(pick(8))}; break;
+        case 2: op = "set_window", words = {coord(), coord(), coord(), coord()}; break;
+        case 3: op = "set_origin", words = {static_cast<uint16_t>(pick(300)), static_cast<uint16_t>(pick(300))}; break;
+        case 4: op = plain[pick(std::size(plain))]; break;
+        case 5: op = relative[pick(std::size(relative))], words = {coord(), coord()}; break;
+        case 6: op = "move_to", words = {coord(), coord()}; break;
+        default: op = drawing[pick(std::size(drawing))], words = {coord(), coord(), coord(), coord()}; break;
+      }
+      const host::Operation o = *host::find_operation(op);
+      const host::CallResult rn = native.call(o.slot, words), re = emulated.call(o.slot, words);
+      ASSERT_EQ(host::result_value(o, rn.ax, rn.dx), host::result_value(o, re.ax, re.dx)) << op << " at step " << step;
+    }
+    expect_same_machine(native, emulated);
+  }
+}
+
+}  // namespace
