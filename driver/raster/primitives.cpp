@@ -20,15 +20,32 @@ inline void step_x(uint16_t& offset, uint8_t& bit, int16_t step) {
   }
 }
 
+// One pixel of a Bresenham walk: the pixel's bit, ANDed in the dashed form
+// with the pattern of the dash phase, which then advances.
+template <bool kDashed>
+inline void walk_pixel(uint16_t offset, uint8_t bit, uint8_t& phase) {
+  if (kDashed) {
+    latched_write(offset, static_cast<uint8_t>(bit & DashPattern[phase]));
+    phase = static_cast<uint8_t>((phase + 1) & 3);
+  } else {
+    latched_write(offset, bit);
+  }
+}
+
 // Bresenham with x the major axis: one pixel per column from the endpoint with
-// the smaller x. The dashed form ANDs each pixel with the dash phase's pattern.
+// the smaller x. The row steps up or down by 128 bytes; the bank changes only
+// on the step between rows 511 and 512.
 template <bool kDashed>
 void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (x1 > x2) {
     int16_t t = x1; x1 = x2; x2 = t;
     t = y1; y1 = y2; y2 = t;
   }
-  const int16_t ystep = y1 <= y2 ? 1 : -1;
+  const bool down = y1 <= y2;
+  const int16_t ystep = down ? 1 : -1;
+  const uint16_t row_step = down ? kRowBytes : static_cast<uint16_t>(-kRowBytes);
+  const int16_t bank_row = down ? kBankRows : kBankRows - 1;  // the first row past the crossing
+  const uint8_t new_bank = down ? 1 : 0;
   const int16_t adx = static_cast<int16_t>(x2 - x1);
   const int16_t ady = abs16(static_cast<int16_t>(y2 - y1));
   const int16_t straight = static_cast<int16_t>(2 * ady);
@@ -39,22 +56,41 @@ void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   uint16_t offset = frame_address(x1, y);
   uint8_t bit = PixelBit.mask[x1 & 7];
   uint8_t phase = 0;
-  for (uint16_t n = static_cast<uint16_t>(adx);; --n) {
-    if (kDashed) {
-      latched_write(offset, static_cast<uint8_t>(bit & DashPattern[phase]));
-      phase = static_cast<uint8_t>((phase + 1) & 3);
-    } else {
-      latched_write(offset, bit);
-    }
-    if (n == 0) break;
-    step_x(offset, bit, 1);
+  uint16_t pixels = static_cast<uint16_t>(adx + 1);
+  for (;;) {
+    walk_pixel<kDashed>(offset, bit, phase);
+    if (--pixels == 0) break;
+    bit = static_cast<uint8_t>(bit >> 1);
+    if (bit == 0) bit = 0x80, ++offset;
     if (d > 0) {
-      y = static_cast<int16_t>(y + ystep);
       d = static_cast<int16_t>(d + diagonal);
-      // Row 511 and row 512 are 128 bytes apart across the wrap; only the bank changes.
-      offset = static_cast<uint16_t>(offset + (ystep > 0 ? kRowBytes : -kRowBytes));
-      if (y == kBankRows && ystep > 0) select_bank(1);
-      if (y == kBankRows - 1 && ystep < 0) select_bank(0);
+      y = static_cast<int16_t>(y + ystep);
+      // Rows 511 and 512 are 128 bytes apart across the wrap; only the bank changes.
+      offset = static_cast<uint16_t>(offset + row_step);
+      if (y == bank_row) select_bank(new_bank);
+    } else {
+      d = static_cast<int16_t>(d + straight);
+    }
+  }
+}
+
+// The rows of a y-major walk in one bank: one pixel per row, x moving by
+// kXStep when the decision term says so.
+template <bool kDashed, int kXStep>
+inline void y_major_rows(uint16_t& offset, uint8_t& bit, int16_t& d, uint8_t& phase, uint16_t rows,
+                         int16_t straight, int16_t diagonal) {
+  for (; rows != 0; --rows) {
+    walk_pixel<kDashed>(offset, bit, phase);
+    offset = static_cast<uint16_t>(offset + kRowBytes);
+    if (d > 0) {
+      d = static_cast<int16_t>(d + diagonal);
+      if (kXStep > 0) {
+        bit = static_cast<uint8_t>(bit >> 1);
+        if (bit == 0) bit = 0x80, ++offset;
+      } else {
+        bit = static_cast<uint8_t>(bit << 1);
+        if (bit == 0) bit = 0x01, --offset;
+      }
     } else {
       d = static_cast<int16_t>(d + straight);
     }
@@ -62,17 +98,10 @@ void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 // Bresenham with y the major axis: one pixel per row, downwards from the
-// endpoint with the smaller y. The walk is split at row 512 so that the bank
-// changes between the two parts and no pixel pays for the test.
-template <bool kDashed>
-void y_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (y1 > y2) {
-    int16_t t = x1; x1 = x2; x2 = t;
-    t = y1; y1 = y2; y2 = t;
-  }
-  const int16_t xstep = x1 <= x2 ? 1 : -1;
-  const int16_t adx = abs16(static_cast<int16_t>(x2 - x1));
-  const int16_t ady = static_cast<int16_t>(y2 - y1);
+// endpoint with the smaller y, split at row 512 so that the bank changes
+// between the two parts and no pixel pays for the test.
+template <bool kDashed, int kXStep>
+void y_major_walk(int16_t x1, int16_t y1, int16_t adx, int16_t ady) {
   const int16_t straight = static_cast<int16_t>(2 * adx);
   const int16_t diagonal = static_cast<int16_t>(2 * adx - 2 * ady);
   int16_t d = static_cast<int16_t>(straight - ady);
@@ -81,29 +110,23 @@ void y_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   uint8_t bit = PixelBit.mask[x1 & 7];
   uint8_t phase = 0;
   const uint16_t total = static_cast<uint16_t>(ady + 1);
-  uint16_t part = rows_before_bank_1(y1, total);
-  uint16_t rest = static_cast<uint16_t>(total - part);
-  for (;;) {
-    for (; part != 0; --part) {
-      if (kDashed) {
-        latched_write(offset, static_cast<uint8_t>(bit & DashPattern[phase]));
-        phase = static_cast<uint8_t>((phase + 1) & 3);
-      } else {
-        latched_write(offset, bit);
-      }
-      offset = static_cast<uint16_t>(offset + kRowBytes);
-      if (d > 0) {
-        step_x(offset, bit, xstep);
-        d = static_cast<int16_t>(d + diagonal);
-      } else {
-        d = static_cast<int16_t>(d + straight);
-      }
-    }
-    if (rest == 0) break;
-    select_bank(1);
-    part = rest;
-    rest = 0;
+  const uint16_t part = rows_before_bank_1(y1, total);
+  y_major_rows<kDashed, kXStep>(offset, bit, d, phase, part, straight, diagonal);
+  if (part == total) return;
+  select_bank(1);
+  y_major_rows<kDashed, kXStep>(offset, bit, d, phase, static_cast<uint16_t>(total - part), straight,
+                                diagonal);
+}
+
+template <bool kDashed>
+void y_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (y1 > y2) {
+    int16_t t = x1; x1 = x2; x2 = t;
+    t = y1; y1 = y2; y2 = t;
   }
+  const int16_t ady = static_cast<int16_t>(y2 - y1);
+  if (x1 <= x2) y_major_walk<kDashed, 1>(x1, y1, static_cast<int16_t>(x2 - x1), ady);
+  else y_major_walk<kDashed, -1>(x1, y1, static_cast<int16_t>(x1 - x2), ady);
 }
 
 // 45-degree segments: the offset steps a row and a pixel at a time.
