@@ -13,19 +13,10 @@ namespace {
 void span_rows(int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t invert) {
   (void)frame_address(left, top);
   uint16_t row = RowTable(top);
-  const uint16_t total = static_cast<uint16_t>(bottom - top + 1);
-  uint16_t part = rows_before_bank_1(top, total);
-  uint16_t rest = static_cast<uint16_t>(total - part);
-  for (;;) {
-    for (; part != 0; --part) {
-      write_span(row, left, right, invert);
-      row = static_cast<uint16_t>(row + kRowBytes);
-    }
-    if (rest == 0) break;
-    select_bank(1);
-    part = rest;
-    rest = 0;
-  }
+  walk_rows_down(top, static_cast<uint16_t>(bottom - top + 1), [&] {
+    write_span(row, left, right, invert);
+    row = static_cast<uint16_t>(row + kRowBytes);
+  });
 }
 
 void clear_routine(int16_t left, int16_t top, int16_t right, int16_t bottom) {

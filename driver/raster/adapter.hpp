@@ -76,6 +76,18 @@ inline uint16_t rows_before_bank_1(int16_t y, uint16_t count) {
   return left < count ? left : count;
 }
 
+// Calls `row` once for each of `count` rows walked downwards from row y,
+// mapping bank 1 once between rows 511 and 512; `row` draws its row and
+// advances its offset by 128, which wraps from row 511 to row 512 by itself.
+template <class Row>
+inline void walk_rows_down(int16_t y, uint16_t count, Row row) {
+  const uint16_t part = rows_before_bank_1(y, count);
+  for (uint16_t n = part; n != 0; --n) row();
+  if (part == count) return;
+  select_bank(1);
+  for (uint16_t n = static_cast<uint16_t>(count - part); n != 0; --n) row();
+}
+
 // Writes one row's span from column left to right (left <= right, both on the
 // screen) at the row's offset `row`, one latched write per byte. `invert`
 // complements each mask, for clearing under AND.

@@ -74,32 +74,8 @@ void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   }
 }
 
-// The rows of a y-major walk in one bank: one pixel per row, x moving by
-// kXStep when the decision term says so.
-template <bool kDashed, int kXStep>
-inline void y_major_rows(uint16_t& offset, uint8_t& bit, int16_t& d, uint8_t& phase, uint16_t rows,
-                         int16_t straight, int16_t diagonal) {
-  for (; rows != 0; --rows) {
-    walk_pixel<kDashed>(offset, bit, phase);
-    offset = static_cast<uint16_t>(offset + kRowBytes);
-    if (d > 0) {
-      d = static_cast<int16_t>(d + diagonal);
-      if (kXStep > 0) {
-        bit = static_cast<uint8_t>(bit >> 1);
-        if (bit == 0) bit = 0x80, ++offset;
-      } else {
-        bit = static_cast<uint8_t>(bit << 1);
-        if (bit == 0) bit = 0x01, --offset;
-      }
-    } else {
-      d = static_cast<int16_t>(d + straight);
-    }
-  }
-}
-
 // Bresenham with y the major axis: one pixel per row, downwards from the
-// endpoint with the smaller y, split at row 512 so that the bank changes
-// between the two parts and no pixel pays for the test.
+// endpoint with the smaller y; x moves by kXStep when the decision term says so.
 template <bool kDashed, int kXStep>
 void y_major_walk(int16_t x1, int16_t y1, int16_t adx, int16_t ady) {
   const int16_t straight = static_cast<int16_t>(2 * adx);
@@ -109,13 +85,16 @@ void y_major_walk(int16_t x1, int16_t y1, int16_t adx, int16_t ady) {
   uint16_t offset = frame_address(x1, y1);
   uint8_t bit = PixelBit.mask[x1 & 7];
   uint8_t phase = 0;
-  const uint16_t total = static_cast<uint16_t>(ady + 1);
-  const uint16_t part = rows_before_bank_1(y1, total);
-  y_major_rows<kDashed, kXStep>(offset, bit, d, phase, part, straight, diagonal);
-  if (part == total) return;
-  select_bank(1);
-  y_major_rows<kDashed, kXStep>(offset, bit, d, phase, static_cast<uint16_t>(total - part), straight,
-                                diagonal);
+  walk_rows_down(y1, static_cast<uint16_t>(ady + 1), [&] {
+    walk_pixel<kDashed>(offset, bit, phase);
+    offset = static_cast<uint16_t>(offset + kRowBytes);
+    if (d > 0) {
+      d = static_cast<int16_t>(d + diagonal);
+      step_x(offset, bit, kXStep);
+    } else {
+      d = static_cast<int16_t>(d + straight);
+    }
+  });
 }
 
 template <bool kDashed>
@@ -138,39 +117,21 @@ void diagonal(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   const int16_t xstep = x1 <= x2 ? 1 : -1;
   uint16_t offset = frame_address(x1, y1);
   uint8_t bit = PixelBit.mask[x1 & 7];
-  const uint16_t total = static_cast<uint16_t>(y2 - y1 + 1);
-  uint16_t part = rows_before_bank_1(y1, total);
-  uint16_t rest = static_cast<uint16_t>(total - part);
-  for (;;) {
-    for (; part != 0; --part) {
-      latched_write(offset, bit);
-      offset = static_cast<uint16_t>(offset + kRowBytes);
-      step_x(offset, bit, xstep);
-    }
-    if (rest == 0) break;
-    select_bank(1);
-    part = rest;
-    rest = 0;
-  }
+  walk_rows_down(y1, static_cast<uint16_t>(y2 - y1 + 1), [&] {
+    latched_write(offset, bit);
+    offset = static_cast<uint16_t>(offset + kRowBytes);
+    step_x(offset, bit, xstep);
+  });
 }
 
 }  // namespace
 
 void vertical_run(int16_t x, int16_t y1, int16_t y2, uint8_t mask) {
   uint16_t offset = frame_address(x, y1);
-  const uint16_t total = static_cast<uint16_t>(y2 - y1 + 1);
-  uint16_t part = rows_before_bank_1(y1, total);
-  uint16_t rest = static_cast<uint16_t>(total - part);
-  for (;;) {
-    for (; part != 0; --part) {
-      latched_write(offset, mask);
-      offset = static_cast<uint16_t>(offset + kRowBytes);
-    }
-    if (rest == 0) break;
-    select_bank(1);
-    part = rest;
-    rest = 0;
-  }
+  walk_rows_down(y1, static_cast<uint16_t>(y2 - y1 + 1), [&] {
+    latched_write(offset, mask);
+    offset = static_cast<uint16_t>(offset + kRowBytes);
+  });
 }
 
 namespace {
