@@ -1,6 +1,9 @@
 #include "host/native_backend.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <stdexcept>
 
 #include "frame/dispatch.hpp"
 #include "frame/driver_data.hpp"
@@ -20,8 +23,9 @@ void NativeBackend::load(const MzFile& image, uint16_t load_segment) {
 CallResult NativeBackend::dispatch(unsigned slot, std::span<const uint16_t> push_order) {
   // The far entry hands the dispatcher the words as they lie on the stack:
   // the last word pushed first.
-  std::vector<uint16_t> stack_words(push_order.rbegin(), push_order.rend());
-  stack_words.push_back(0);  // keeps data() valid for slots without words
+  std::array<uint16_t, 16> stack_words{};
+  if (push_order.size() > stack_words.size()) throw std::invalid_argument("too many argument words");
+  std::copy(push_order.rbegin(), push_order.rend(), stack_words.begin());
   hw::native::platform = hw::native::Platform{&machine_, load_segment_, image_paragraphs_};
   vgw::g_driver = state_;
   machine_.guard.arm(true);

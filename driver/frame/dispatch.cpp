@@ -10,6 +10,8 @@
 #include "frame/int16.hpp"
 #include "frame/lifecycle.hpp"
 #include "frame/state_ops.hpp"
+#include "text/bitmap_text.hpp"
+#include "text/stroke_text.hpp"
 
 using vgw::Args;
 
@@ -44,6 +46,9 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
       return 0;
     case 4:
       return far_result(vgw::get_scratch_buffer());
+    case 5:
+      vgw::show_banner();
+      return 0;
     case 6:
       vgw::get_extents(a.far(0), a.far(2));
       return 0;
@@ -86,6 +91,23 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
       return 0;
     case 31:
       vgw::move_rel(a.sword(0), a.sword(1));
+      return 0;
+    case 33:  // text_cstr
+    case 34:  // text_cstr_rel
+      vgw::text_cstr_entry(slot == 34, a.sword(0), a.far(1), a.sword(3), a.sword(4));
+      return 0;
+    case 35:  // stroke_text_cstr
+    case 36:  // stroke_text_cstr_rel
+      vgw::stroke_text_cstr_entry(slot == 36, a.sword(0), a.far(1), a.sword(3), a.sword(4),
+                                  a.sword(5));
+      return 0;
+    case 37:  // text
+    case 38:  // text_rel
+      vgw::text_entry(slot == 38, a.far(0), a.sword(2), a.sword(3));
+      return 0;
+    case 39:  // stroke_text
+    case 40:  // stroke_text_rel
+      vgw::stroke_text_entry(slot == 40, a.far(0), a.sword(2), a.sword(3), a.sword(4));
       return 0;
     case 43:
       vgw::clear_rect(a.sword(0), a.sword(1), a.sword(2), a.sword(3));

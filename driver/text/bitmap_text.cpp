@@ -1,0 +1,153 @@
+#include "text/bitmap_text.hpp"
+
+#include "frame/driver_data.hpp"
+#include "frame/identity_text.hpp"
+#include "frame/int16.hpp"
+#include "frame/state_ops.hpp"
+#include "raster/adapter.hpp"
+#include "text/bitmap_font.hpp"
+
+namespace vgw {
+
+namespace {
+
+constexpr char kVersionText[] = "   V4.02   12-FEB-91\r\n";
+constexpr int16_t kBannerRow = 28;  // the banner's glyph rows are 21 to 28
+constexpr int16_t kCellWidth = 8;
+constexpr uint8_t kMaxCharacters = 255;
+constexpr uint8_t kOverbarBit = 0x80;
+
+// One row of a cell split over two bytes: the bits shifted out of the first
+// byte land in the second.
+inline void write_split_row(uint16_t offset, uint8_t bits, uint8_t shift) {
+  latched_write(offset, static_cast<uint8_t>(bits >> shift));
+  latched_write(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(bits << (8 - shift)));
+}
+
+// One banner string from column sx on, eight columns a character; control
+// characters take a blank cell.
+void draw_banner_text(const char* text, int16_t& sx) {
+  for (;; ++text) {
+    const uint8_t c = static_cast<uint8_t>(*text & 0x7F);
+    if (c == 0) return;
+    if (c >= kFirstGlyph) draw_glyph(c, sx, kBannerRow);
+    sx = static_cast<int16_t>(sx + kCellWidth);
+  }
+}
+
+}  // namespace
+
+HostString counted_string(hw::FarPtr string) {
+  return HostString{hw::FarPtr{static_cast<uint16_t>(string.offset + 1), string.segment},
+                    hw::far_read8(string)};
+}
+
+HostString to_counted_string(int16_t max_len, hw::FarPtr string) {
+  uint8_t limit = 0;
+  if (max_len >= 0) {
+    limit = max_len >= kMaxCharacters - 1 ? kMaxCharacters : static_cast<uint8_t>(max_len + 1);
+  }
+  HostString s{string, 0};
+  while (s.count < limit && char_at(s, s.count) != 0) ++s.count;
+  return s;
+}
+
+void draw_glyph(uint8_t code, int16_t sx, int16_t sy) {
+  // Nothing clips text against the screen, so a cell that would not lie
+  // wholly on it is left out: its rows would otherwise wrap into other rows
+  // or reach the off-screen area below row 767.
+  if (as_unsigned(sx) > kScreenWidth - kCellWidth ||
+      as_unsigned(sub16(sy, kGlyphRows - 1)) > kScreenHeight - kGlyphRows) {
+    return;
+  }
+  apply_colour();
+  uint16_t offset = frame_address(sx, sy);
+  const uint8_t g = static_cast<uint8_t>(code & 0x7F);
+  if (g < kFirstGlyph) return;
+  const uint8_t* bits = bitmap_glyph(g);
+  const uint8_t* const top = bits + (kGlyphRows - 1);
+  const uint8_t shift = static_cast<uint8_t>(sx & 7);
+  // Bottom row first, walking up 128 bytes a row. Only the step from row 512
+  // to row 511 wraps the offset, to row 511's offset in bank 0, which it maps.
+  if (shift == 0) {
+    for (;; offset = static_cast<uint16_t>(offset - kRowBytes)) {
+      latched_write(offset, *bits);
+      if (bits++ == top) break;
+      if (offset < kRowBytes) select_bank(0);
+    }
+  } else {
+    for (;; offset = static_cast<uint16_t>(offset - kRowBytes)) {
+      write_split_row(offset, *bits, shift);
+      if (bits++ == top) break;
+      if (offset < kRowBytes) select_bank(0);
+    }
+  }
+  if (!(code & kOverbarBit)) return;
+  // The overbar lies two rows above the top row when the cell straddles two
+  // bytes, three when it is byte-aligned; a row above the screen is left out.
+  // Addressing its row maps the bank that walking up to it would.
+  const int16_t bar_row = static_cast<int16_t>(sy - (kGlyphRows - 1) - (shift ? 2 : 3));
+  if (bar_row < 0) return;
+  offset = frame_address(sx, bar_row);
+  if (shift == 0) {
+    latched_write(offset, 0xFF);
+  } else {
+    write_split_row(offset, 0xFF, shift);
+  }
+}
+
+void draw_bitmap_string(HostString s) {
+  const DrawState& st = g_driver.state;
+  if (st.scale != 1 || s.count == 0) return;
+  const int16_t x = st.cur_x, y = st.cur_y;
+  // The string's extent and its rows are tested once, in full-width
+  // arithmetic so that no sum wraps round.
+  const int32_t from_left = static_cast<int32_t>(st.win_xmin) - x;
+  const int32_t to_right = static_cast<int32_t>(st.win_xmax) - x;
+  if (static_cast<int32_t>(s.count) * kCellWidth < from_left || to_right < 0 || y > st.win_ymax ||
+      static_cast<int32_t>(y) - (kGlyphRows - 1) < st.win_ymin) {
+    return;
+  }
+  // Cells starting left of the window are skipped and stay empty; the first
+  // cell whose x + 8 lies beyond win_xmax ends the string.
+  const int32_t first = from_left > 0 ? (from_left + kCellWidth - 1) >> 3 : 0;
+  int32_t end = to_right >> 3;
+  if (end > s.count) end = s.count;
+  int16_t sx = add16(add16(sub16(x, st.win_xmin), st.org_x), static_cast<int16_t>(first << 3));
+  const int16_t sy = add16(sub16(y, st.win_ymin), st.org_y);
+  for (uint8_t k = static_cast<uint8_t>(first); k < end; ++k, sx = add16(sx, kCellWidth)) {
+    draw_glyph(char_at(s, k), sx, sy);
+  }
+}
+
+void place_text(bool relative, int16_t x, int16_t y) {
+  if (relative) {
+    move_rel(x, y);
+  } else {
+    move_to(x, y);
+  }
+}
+
+void text_from(bool relative, HostString s, int16_t x, int16_t y) {
+  place_text(relative, x, y);
+  draw_bitmap_string(s);
+}
+
+void text_entry(bool relative, hw::FarPtr string, int16_t x, int16_t y) {
+  text_from(relative, counted_string(string), x, y);
+}
+
+void text_cstr_entry(bool relative, int16_t max_len, hw::FarPtr string, int16_t x, int16_t y) {
+  place_text(relative, x, y);
+  // At any divisor but 1 the string is not even read.
+  if (g_driver.state.scale != 1) return;
+  draw_bitmap_string(to_counted_string(max_len, string));
+}
+
+void show_banner() {
+  int16_t sx = 0;
+  draw_banner_text(vgw_device_name, sx);
+  draw_banner_text(kVersionText, sx);
+}
+
+}  // namespace vgw

@@ -1,0 +1,66 @@
+// Text in the 8 x 8 bitmap font, drawn only at divisor 1, and the driver's
+// identification banner.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/hw.hpp"
+
+namespace vgw {
+
+// The characters of a string the host passed: `count` bytes from `chars` on,
+// read from the host's memory as they are drawn. Offsets wrap within the
+// string's segment, as the processor's own do, and a string never has more
+// than 255 characters, so no call reads more than 256 bytes of it.
+struct HostString {
+  hw::FarPtr chars;
+  uint8_t count;
+};
+
+inline uint8_t char_at(HostString s, uint8_t k) {
+  return hw::far_read8(hw::FarPtr{static_cast<uint16_t>(s.chars.offset + k), s.chars.segment});
+}
+
+// A CountedString: the length byte at `string`, the characters behind it.
+HostString counted_string(hw::FarPtr string);
+
+// The conversion of a zero-terminated string: at most max_len + 1 and at most
+// 255 characters, found by examining at most that many bytes. A negative
+// max_len converts nothing. The converted string is the host's own bytes,
+// counted: nothing is copied.
+HostString to_counted_string(int16_t max_len, hw::FarPtr string);
+
+// Draws the string with its first cell's bottom-left corner at the
+// CurrentPoint, within the window, leaving the CurrentPoint where it is.
+void draw_bitmap_string(HostString s);
+
+// Draws one character with its bottom row on screen row sy and its left
+// column at sx; bit 7 of code adds the overbar.
+void draw_glyph(uint8_t code, int16_t sx, int16_t sy);
+
+// Where a text call starts: at (x, y) itself for the absolute operations, at
+// the CurrentPoint moved by (x, y) for the relative ones. The CurrentPoint is
+// set there before anything is tested, and drawing never advances it.
+void place_text(bool relative, int16_t x, int16_t y);
+
+// The shared bodies of each absolute and relative pair of table operations.
+void text_from(bool relative, HostString s, int16_t x, int16_t y);
+void text_entry(bool relative, hw::FarPtr string, int16_t x, int16_t y);
+void text_cstr_entry(bool relative, int16_t max_len, hw::FarPtr string, int16_t x, int16_t y);
+
+// The table operations.
+inline void text(hw::FarPtr string, int16_t x, int16_t y) {
+  text_entry(false, string, x, y);
+}
+inline void text_rel(hw::FarPtr string, int16_t dx, int16_t dy) {
+  text_entry(true, string, dx, dy);
+}
+inline void text_cstr(int16_t max_len, hw::FarPtr string, int16_t x, int16_t y) {
+  text_cstr_entry(false, max_len, string, x, y);
+}
+inline void text_cstr_rel(int16_t max_len, hw::FarPtr string, int16_t dx, int16_t dy) {
+  text_cstr_entry(true, max_len, string, dx, dy);
+}
+void show_banner();
+
+}  // namespace vgw

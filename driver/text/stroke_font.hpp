@@ -1,0 +1,35 @@
+// The stroke font: for each code a list of pen movements, ended by the word
+// 0x0000. A movement word holds dx in bits 0-7 (signed) and dy in bits 8-14
+// (signed, -64 to 63, positive downwards), in font units relative to the pen;
+// bit 15 set draws a line to the new position, clear only moves the pen.
+//
+// The main index has a list for every code 0x00 to 0x7F (bit 7 of a character
+// cleared): graphic symbols under 0x00 to 0x15, the space's list under 0x16 to
+// 0x1F, and the printable characters, whose lists leave the pen on the
+// baseline 8 units right of their origin. The alternate index has 32 more
+// symbols for 0x00 to 0x1F (the space's list from 0x1B on), used for one
+// character after the escape string.
+#pragma once
+
+#include <stdint.h>
+
+namespace vgw {
+
+inline constexpr uint16_t kPenDraws = 0x8000;
+inline constexpr uint8_t kMainGlyphs = 128;
+inline constexpr uint8_t kAlternateGlyphs = 32;
+
+constexpr int16_t pen_dx(uint16_t word) {
+  return static_cast<int8_t>(word & 0xFF);
+}
+// Bits 8-14 moved up to the top of a byte, then shifted back down with their sign.
+constexpr int16_t pen_dy(uint16_t word) {
+  return static_cast<int16_t>(static_cast<int8_t>((word >> 7) & 0xFE) >> 1);
+}
+
+// The stroke list of code g from the main index (g below 128) or from the
+// alternate index (g below 32).
+const uint16_t* main_stroke_list(uint8_t g);
+const uint16_t* alternate_stroke_list(uint8_t g);
+
+}  // namespace vgw

@@ -1,0 +1,116 @@
+#include "text/stroke_text.hpp"
+
+#include "coords/lines.hpp"
+#include "frame/driver_data.hpp"
+#include "frame/int16.hpp"
+#include "frame/state_ops.hpp"
+#include "text/bitmap_text.hpp"
+#include "text/stroke_font.hpp"
+
+namespace vgw {
+
+namespace {
+
+constexpr uint8_t kEscapeMark = 0xFF;
+constexpr uint8_t kOverbarBit = 0x80;
+constexpr int16_t kAdvance = 8;    // font units from one character's origin to the next
+constexpr int16_t kLineStep = 10;  // font units between the characters of a column
+constexpr int16_t kOverbarRise = 8;
+
+// The product's low 16 bits, as one 16-bit IMUL leaves them.
+inline int16_t mul16(int16_t a, int16_t b) {
+  return static_cast<int16_t>(mul32(a, b));
+}
+inline int16_t neg16(int16_t v) {
+  return sub16(0, v);
+}
+
+// Single symbols and single blanks always come from the stroke font; every
+// other string at size 1 and divisor 1 is bitmap text.
+bool falls_back(HostString s, int16_t size) {
+  if (size != 1 || g_driver.state.scale != 1) return false;
+  return !(s.count == 1 && char_at(s, 0) <= 0x20);
+}
+
+// Draws one stroke list at m font units a unit, from the CurrentPoint.
+void draw_strokes(const uint16_t* list, int16_t m) {
+  for (; *list != 0; ++list) {
+    const uint16_t w = *list;
+    const int16_t ddx = mul16(pen_dx(w), m), ddy = mul16(pen_dy(w), m);
+    if (w & kPenDraws) {
+      line_rel(ddx, ddy);
+    } else {
+      move_rel(ddx, ddy);
+    }
+  }
+}
+
+// The stroke loop: the characters from the CurrentPoint on, each starting
+// where the one before left the pen, moved by the column step when the size
+// is negative. All arithmetic wraps at 16 bits; line_rel clips every stroke.
+void stroke_loop(HostString s, int16_t size) {
+  DrawState& st = g_driver.state;
+  const int16_t start_x = st.cur_x, start_y = st.cur_y;
+  if (s.count != 0 && size != 0) {
+    int16_t m = size, step_x = 0, step_y = 0;
+    if (size < 0) {
+      m = neg16(size);
+      step_x = mul16(-kAdvance, m);
+      step_y = mul16(kLineStep, m);
+      move_rel(neg16(step_x), neg16(step_y));  // the first step comes back to the start
+    }
+    for (uint8_t k = 0; k < s.count; ++k) {
+      move_rel(step_x, step_y);
+      const uint8_t c = char_at(s, k);
+      if (c & kOverbarBit) {
+        const int16_t x = st.cur_x, y = st.cur_y;
+        move_rel(0, neg16(mul16(kOverbarRise, m)));
+        line_rel(mul16(kAdvance, m), 0);
+        move_to(x, y);
+      }
+      const uint8_t g = static_cast<uint8_t>(c & 0x7F);
+      const bool alternate = st.alternate_glyph != 0 && g < kAlternateGlyphs;
+      st.alternate_glyph = 0;
+      draw_strokes(alternate ? alternate_stroke_list(g) : main_stroke_list(g), m);
+    }
+  }
+  move_to(start_x, start_y);
+  st.alternate_glyph = 0;
+}
+
+// A stroke-text call once the escape test has passed or been left out: the
+// fallback to bitmap text, or the stroke loop from the placed CurrentPoint.
+void stroke_text_from(bool relative, HostString s, int16_t x, int16_t y, int16_t size) {
+  if (falls_back(s, size)) {
+    text_from(relative, s, x, y);
+    g_driver.state.alternate_glyph = 0;
+    return;
+  }
+  place_text(relative, x, y);
+  stroke_loop(s, size);
+}
+
+}  // namespace
+
+void stroke_text_entry(bool relative, hw::FarPtr string, int16_t x, int16_t y, int16_t size) {
+  const HostString s = counted_string(string);
+  // The escape string, an empty string with 0xFF behind its length byte,
+  // arms the alternate symbols for the next stroke character. The relative
+  // form has no escape test: to it the escape string is an empty string.
+  if (!relative && s.count == 0 && char_at(s, 0) == kEscapeMark) {
+    g_driver.state.alternate_glyph = 1;
+    return;
+  }
+  stroke_text_from(relative, s, x, y, size);
+}
+
+void stroke_text_cstr_entry(bool relative, int16_t max_len, hw::FarPtr string, int16_t x, int16_t y,
+                            int16_t size) {
+  place_text(relative, x, y);
+  // The converted string goes to the absolute form, past its escape test: an
+  // empty string never acts as the escape.
+  const DrawState& st = g_driver.state;
+  stroke_text_from(false, to_counted_string(max_len, string), st.cur_x, st.cur_y, size);
+}
+
+}  // namespace vgw
