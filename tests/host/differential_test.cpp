@@ -94,7 +94,7 @@ TEST(DifferentialTest, GeneratedSequences) {
   const char* relative[] = {"line_rel", "dashed_line_rel", "move_rel"};
   const char* plain[] = {"save_state", "restore_state", "highlight_mode", "normal_mode", "xor_mode",
                          "get_colour", "get_scale", "free_buffers"};
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
     auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
@@ -109,13 +109,30 @@ TEST(DifferentialTest, GeneratedSequences) {
       seg[i] = both[i]->place_zero(2, "seg");
       status[i] = both[i]->place_zero(1, "status");
     }
+    // Strings for the text operations: random bytes, zeros and 0xFF among them,
+    // at the same address in both sessions; a string may start anywhere in
+    // the first half and run past the end of what it was meant to hold.
+    std::vector<uint8_t> text_bytes(600);
+    for (uint8_t& b : text_bytes) b = pick(6) == 0 ? 0 : pick(6) == 0 ? 0xFF : static_cast<uint8_t>(rng());
+    std::vector<hw::FarPtr> text(2);
+    for (int i = 0; i < 2; ++i) text[i] = both[i]->place(text_bytes, "text");
+    auto string_words = [&](std::vector<uint16_t>& words) {
+      const uint16_t offset = static_cast<uint16_t>(text[0].offset + pick(300));
+      words.push_back(text[0].segment);
+      words.push_back(offset);
+    };
+    auto size = [&]() -> uint16_t {
+      return pick(10) == 0 ? static_cast<uint16_t>(rng()) : static_cast<uint16_t>(pick(9) - 4);
+    };
+    const char* text_ops[] = {"text", "text_rel", "stroke_text", "stroke_text_rel"};
+    const char* cstr_ops[] = {"text_cstr", "text_cstr_rel", "stroke_text_cstr", "stroke_text_cstr_rel"};
     const uint16_t max_scale = static_cast<uint16_t>(pick(6));
     for (int i = 0; i < 2; ++i)
       both[i]->call("open_display", {seg[i].segment, seg[i].offset, max_scale, status[i].segment, status[i].offset});
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 400; ++step) {
       std::string op;
       std::vector<uint16_t> words;
-      switch (pick(10)) {
+      switch (pick(13)) {
         case 0: op = "set_colour", words = {static_cast<uint16_t>(pick(20))}; break;
         case 1: op = "set_scale", words = {static_cast<uint16_t>(pick(8))}; break;
         case 2: op = "set_window", words = {coord(), coord(), coord(), coord()}; break;
@@ -123,6 +140,24 @@ TEST(DifferentialTest, GeneratedSequences) {
         case 4: op = plain[pick(std::size(plain))]; break;
         case 5: op = relative[pick(std::size(relative))], words = {coord(), coord()}; break;
         case 6: op = "move_to", words = {coord(), coord()}; break;
+        case 10: {
+          op = text_ops[pick(std::size(text_ops))];
+          string_words(words);
+          words.push_back(coord());
+          words.push_back(coord());
+          if (op.rfind("stroke", 0) == 0) words.push_back(size());
+          break;
+        }
+        case 11: {
+          op = cstr_ops[pick(std::size(cstr_ops))];
+          words.push_back(pick(4) == 0 ? static_cast<uint16_t>(rng()) : static_cast<uint16_t>(pick(40)));
+          string_words(words);
+          words.push_back(coord());
+          words.push_back(coord());
+          if (op.rfind("stroke", 0) == 0) words.push_back(size());
+          break;
+        }
+        case 12: op = pick(8) == 0 ? "show_banner" : "move_to", words = op == "move_to" ? std::vector<uint16_t>{coord(), coord()} : std::vector<uint16_t>{}; break;
         default: op = drawing[pick(std::size(drawing))], words = {coord(), coord(), coord(), coord()}; break;
       }
       const host::Operation o = *host::find_operation(op);
