@@ -69,6 +69,20 @@ bool sound(uint16_t mcb, const Mcb& b, uint16_t arena_end) {
 
 // Walks the chain to the control block of `segment`: 0 and the error code
 // (9 not in the chain, 7 chain damaged) when there is none.
+// Joins the free blocks that follow block `mcb` into `b` (in `b` only: the
+// caller writes it back); false when the chain is damaged on the way.
+bool absorb_free_followers(const Memory& m, uint16_t mcb, Mcb& b, uint16_t arena_end) {
+  while (b.signature == kMore) {
+    const uint16_t next = static_cast<uint16_t>(block_end(mcb, b));
+    const Mcb n = read_mcb(m, next);
+    if (!sound(next, n, arena_end)) return false;
+    if (n.owner != 0) break;
+    b.size = static_cast<uint16_t>(b.size + 1 + n.size);
+    b.signature = n.signature;
+  }
+  return true;
+}
+
 uint16_t find_block(const Memory& m, uint16_t first_mcb, uint16_t arena_end, uint16_t segment,
                     uint16_t& error) {
   const uint16_t target = static_cast<uint16_t>(segment - 1);
@@ -113,18 +127,9 @@ DosReply Dos::allocate(uint16_t paragraphs) {
     }
     if (b.owner == 0) {
       // Join the free blocks that follow, as DOS does while it searches.
-      while (b.signature == kMore) {
-        const uint16_t next = static_cast<uint16_t>(block_end(mcb, b));
-        const Mcb n = read_mcb(memory_, next);
-        if (!sound(next, n, arena_end_)) {
-          damaged = true;
-          break;
-        }
-        if (n.owner != 0) break;
-        b.size = static_cast<uint16_t>(b.size + 1 + n.size);
-        b.signature = n.signature;
-        write_mcb(memory_, mcb, b);
-      }
+      const uint16_t size_found = b.size;
+      damaged = !absorb_free_followers(memory_, mcb, b, arena_end_);
+      if (b.size != size_found) write_mcb(memory_, mcb, b);
       if (damaged) break;
       if (b.size >= paragraphs) {
         if (b.size > paragraphs) {
@@ -181,19 +186,7 @@ DosReply Dos::resize(uint16_t segment, uint16_t paras) {
   } else {
     Mcb b = read_mcb(memory_, mcb);
     const uint16_t former = b.size;
-    bool damaged = false;
-    while (b.signature == kMore) {
-      const uint16_t next = static_cast<uint16_t>(block_end(mcb, b));
-      const Mcb n = read_mcb(memory_, next);
-      if (!sound(next, n, arena_end_)) {
-        damaged = true;
-        break;
-      }
-      if (n.owner != 0) break;
-      b.size = static_cast<uint16_t>(b.size + 1 + n.size);
-      b.signature = n.signature;
-    }
-    if (damaged) {
+    if (!absorb_free_followers(memory_, mcb, b, arena_end_)) {
       // Nothing was written yet: the chain stays as it was found.
       reply = fail(kErrorArenaTrashed);
     } else {
