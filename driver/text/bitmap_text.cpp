@@ -52,7 +52,8 @@ HostString to_counted_string(int16_t max_len, hw::FarPtr string) {
   return s;
 }
 
-void draw_glyph(uint8_t code, int16_t sx, int16_t sy) {
+// Compiled for speed: this is the per-row loop of all bitmap text.
+__attribute__((optimize("O2"))) void draw_glyph(uint8_t code, int16_t sx, int16_t sy) {
   // Nothing clips text against the screen, so a cell that would not lie
   // wholly on it is left out: its rows would otherwise wrap into other rows
   // or reach the off-screen area below row 767.
