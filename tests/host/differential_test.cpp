@@ -132,7 +132,7 @@ TEST(DifferentialTest, GeneratedSequences) {
     for (int step = 0; step < 400; ++step) {
       std::string op;
       std::vector<uint16_t> words;
-      switch (pick(13)) {
+      switch (pick(14)) {
         case 0: op = "set_colour", words = {static_cast<uint16_t>(pick(20))}; break;
         case 1: op = "set_scale", words = {static_cast<uint16_t>(pick(8))}; break;
         case 2: op = "set_window", words = {coord(), coord(), coord(), coord()}; break;
@@ -155,6 +155,22 @@ TEST(DifferentialTest, GeneratedSequences) {
           words.push_back(coord());
           words.push_back(coord());
           if (op.rfind("stroke", 0) == 0) words.push_back(size());
+          break;
+        }
+        case 13: {
+          // The lifecycle, now and then: blocks come and go, the display is
+          // closed and reopened with another table.
+          const char* life[] = {"open_display", "alloc_buffers", "close_display", "free_buffers",
+                                "get_extents", "get_scratch_buffer"};
+          op = life[pick(std::size(life))];
+          if (op == "open_display" || op == "alloc_buffers") {
+            words = {seg[0].segment, seg[0].offset, static_cast<uint16_t>(pick(5) == 0 ? rng() : pick(6)),
+                     status[0].segment, status[0].offset};
+          } else if (op == "get_extents") {
+            words = {seg[0].segment, seg[0].offset, seg[0].segment, seg[0].offset};
+          } else if (pick(3) != 0) {
+            op = "get_scale";  // keep the display open most of the time
+          }
           break;
         }
         case 12: op = pick(8) == 0 ? "show_banner" : "move_to", words = op == "move_to" ? std::vector<uint16_t>{coord(), coord()} : std::vector<uint16_t>{}; break;
