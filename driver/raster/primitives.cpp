@@ -60,8 +60,7 @@ void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   for (;;) {
     walk_pixel<kDashed>(offset, bit, phase);
     if (--pixels == 0) break;
-    bit = static_cast<uint8_t>(bit >> 1);
-    if (bit == 0) bit = 0x80, ++offset;
+    step_x(offset, bit, 1);
     if (d > 0) {
       d = static_cast<int16_t>(d + diagonal);
       y = static_cast<int16_t>(y + ystep);
