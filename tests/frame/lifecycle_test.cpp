@@ -7,13 +7,7 @@ namespace {
 
 class LifecycleTest : public DriverTest {
  protected:
-  uint8_t alloc_buffers(uint16_t max_scale) {
-    scratch_seg_block = place_words({0xEEEE}, "scratch_seg");
-    status_block = place({0xEE}, "status");
-    call("alloc_buffers", {scratch_seg_block.segment, scratch_seg_block.offset, max_scale,
-                           status_block.segment, status_block.offset});
-    return read_byte(status_block);
-  }
+  uint8_t alloc_buffers(uint16_t max_scale) { return call_with_buffers("alloc_buffers", max_scale); }
   uint16_t table_word(uint16_t index) {
     return machine().memory.read16(machine::linear(state().state.scale_table_seg, index * 2));
   }

@@ -55,10 +55,10 @@ vgw::DriverData DriverTest::state() {
   return d;
 }
 
-uint8_t DriverTest::open_display(uint16_t max_scale) {
+uint8_t DriverTest::call_with_buffers(std::string_view operation, uint16_t max_scale) {
   scratch_seg_block = place_words({0xEEEE}, "scratch_seg");
   status_block = place({0xEE}, "status");
-  call("open_display", {scratch_seg_block.segment, scratch_seg_block.offset, max_scale,
+  call(operation, {scratch_seg_block.segment, scratch_seg_block.offset, max_scale,
                         status_block.segment, status_block.offset});
   return read_byte(status_block);
 }

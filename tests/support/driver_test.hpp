@@ -48,8 +48,10 @@ class DriverTest : public ::testing::TestWithParam<BackendKind> {
   // The driver's state record, read out of whichever backend runs it.
   vgw::DriverData state();
 
-  // open_display with fresh scratch_seg and status blocks; returns the status byte.
-  uint8_t open_display(uint16_t max_scale = 1);
+  // open_display or alloc_buffers with fresh scratch_seg and status blocks;
+  // returns the status byte.
+  uint8_t call_with_buffers(std::string_view operation, uint16_t max_scale);
+  uint8_t open_display(uint16_t max_scale = 1) { return call_with_buffers("open_display", max_scale); }
   hw::FarPtr scratch_seg_block{0, 0};
   hw::FarPtr status_block{0, 0};
   // Window (0, 0)-(1023, 767) at origin (0, 0): world units are pixels.
