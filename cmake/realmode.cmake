@@ -46,11 +46,14 @@ set(vgw_rm_cxx_flags
   -Wall -Wextra -Werror)
 
 # The same folders as the native build (driver/CMakeLists.txt), plus the
-# realmode half of the seam.
-file(GLOB VGW_REALMODE_SOURCES CONFIGURE_DEPENDS
-  ${vgw_rm_dir}/frame/*.cpp ${vgw_rm_dir}/raster/*.cpp ${vgw_rm_dir}/coords/*.cpp
-  ${vgw_rm_dir}/areas/*.cpp ${vgw_rm_dir}/shapes/*.cpp ${vgw_rm_dir}/text/*.cpp
-  ${vgw_rm_dir}/cursor/*.cpp ${vgw_rm_dir}/platform/realmode/*.cpp)
+# realmode half of the seam; frame/native_header.cpp stands in for the header
+# of frame/entry.S in the native build only.
+set(vgw_rm_globs ${vgw_rm_dir}/platform/realmode/*.cpp)
+foreach(layer ${VGW_DRIVER_LAYERS})
+  list(APPEND vgw_rm_globs ${vgw_rm_dir}/${layer}/*.cpp)
+endforeach()
+file(GLOB VGW_REALMODE_SOURCES CONFIGURE_DEPENDS ${vgw_rm_globs})
+list(REMOVE_ITEM VGW_REALMODE_SOURCES ${vgw_rm_dir}/frame/native_header.cpp)
 
 set(vgw_rm_objects)
 foreach(src ${vgw_rm_dir}/frame/entry.S ${VGW_REALMODE_SOURCES})

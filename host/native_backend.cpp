@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "frame/dispatch.hpp"
-#include "frame/driver_data.hpp"
+#include "state/driver_data.hpp"
 #include "platform/hw.hpp"
 
 namespace host {

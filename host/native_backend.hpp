@@ -2,7 +2,7 @@
 // platform seam attached to this backend's machine.
 #pragma once
 
-#include "frame/driver_data.hpp"
+#include "state/driver_data.hpp"
 #include "host/backend.hpp"
 
 namespace host {

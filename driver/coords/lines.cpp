@@ -1,9 +1,9 @@
 #include "coords/lines.hpp"
 
 #include "coords/scale.hpp"
-#include "frame/driver_data.hpp"
-#include "frame/int16.hpp"
-#include "frame/state_ops.hpp"
+#include "state/driver_data.hpp"
+#include "state/int16.hpp"
+#include "state/state_ops.hpp"
 #include "raster/primitives.hpp"
 
 namespace vgw {

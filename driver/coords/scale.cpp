@@ -1,6 +1,6 @@
 #include "coords/scale.hpp"
 
-#include "frame/draw_state.hpp"
+#include "state/draw_state.hpp"
 #include "raster/primitives.hpp"
 
 namespace vgw {

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "frame/driver_data.hpp"
+#include "state/driver_data.hpp"
 
 namespace vgw {
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "frame/int16.hpp"
+#include "state/int16.hpp"
 #include "platform/hw.hpp"
 
 namespace vgw {

@@ -7,9 +7,9 @@
 #include "coords/scale.hpp"
 #include "frame/args.hpp"
 #include "frame/driver_entry.hpp"
-#include "frame/int16.hpp"
+#include "state/int16.hpp"
 #include "frame/lifecycle.hpp"
-#include "frame/state_ops.hpp"
+#include "state/state_ops.hpp"
 #include "text/bitmap_text.hpp"
 #include "text/stroke_text.hpp"
 

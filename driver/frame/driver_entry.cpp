@@ -1,7 +1,7 @@
 #include "frame/driver_entry.hpp"
 
-#include "frame/draw_state.hpp"
-#include "frame/identity_text.hpp"
+#include "state/draw_state.hpp"
+#include "state/identity_text.hpp"
 
 namespace vgw {
 

@@ -9,7 +9,7 @@
    32-bit CALL/RET, takes its first arguments in EAX, EDX, ECX and expects the
    high halves of ESP and of its pointers to be zero. */
 
-#include "frame/identity.h"
+#include "state/identity.h"
 
 #define SLOT_COUNT 52
 #define ENTRY_SLOT 52

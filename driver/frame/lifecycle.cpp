@@ -1,7 +1,7 @@
 #include "frame/lifecycle.hpp"
 
-#include "frame/driver_data.hpp"
-#include "frame/state_ops.hpp"
+#include "state/driver_data.hpp"
+#include "state/state_ops.hpp"
 #include "raster/adapter.hpp"
 
 namespace vgw {

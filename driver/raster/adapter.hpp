@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "frame/driver_data.hpp"
+#include "state/driver_data.hpp"
 #include "platform/hw.hpp"
 #include "raster/frame_layout.hpp"
 

@@ -1,9 +1,9 @@
 #include "text/bitmap_text.hpp"
 
-#include "frame/driver_data.hpp"
-#include "frame/identity_text.hpp"
-#include "frame/int16.hpp"
-#include "frame/state_ops.hpp"
+#include "state/driver_data.hpp"
+#include "state/identity_text.hpp"
+#include "state/int16.hpp"
+#include "state/state_ops.hpp"
 #include "raster/adapter.hpp"
 #include "text/bitmap_font.hpp"
 

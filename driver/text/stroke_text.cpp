@@ -1,9 +1,9 @@
 #include "text/stroke_text.hpp"
 
 #include "coords/lines.hpp"
-#include "frame/driver_data.hpp"
-#include "frame/int16.hpp"
-#include "frame/state_ops.hpp"
+#include "state/driver_data.hpp"
+#include "state/int16.hpp"
+#include "state/state_ops.hpp"
 #include "text/bitmap_text.hpp"
 #include "text/stroke_font.hpp"
 

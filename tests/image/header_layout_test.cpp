@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frame/dispatch.hpp"
-#include "frame/identity.h"
+#include "state/identity.h"
 #include "host/mz_file.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/driver_data.hpp"
+#include "state/driver_data.hpp"
 #include "host/session.hpp"
 
 namespace vgwtest {

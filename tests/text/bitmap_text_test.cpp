@@ -4,7 +4,7 @@
 // banner.
 #include <string>
 
-#include "frame/identity.h"
+#include "state/identity.h"
 #include "tests/support/driver_test.hpp"
 #include "text/bitmap_font.hpp"
 

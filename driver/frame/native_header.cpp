@@ -1,6 +1,7 @@
-// The native build has no image header; these are the texts the header holds.
-#include "frame/identity.h"
-#include "frame/identity_text.hpp"
+// The native build has no image header (frame/entry.S, real image only); these
+// are the texts the header holds.
+#include "state/identity.h"
+#include "state/identity_text.hpp"
 
 extern "C" const char vgw_device_name[] = VGW_DEVICE_NAME;
 extern "C" const char vgw_notice[] = VGW_NOTICE_TEXT "\r\n$";

@@ -1,7 +1,7 @@
-#include "frame/state_ops.hpp"
+#include "state/state_ops.hpp"
 
-#include "frame/driver_data.hpp"
-#include "frame/int16.hpp"
+#include "state/driver_data.hpp"
+#include "state/int16.hpp"
 
 namespace vgw {
 

@@ -2,9 +2,9 @@
 // those of the freshly loaded image.
 #pragma once
 
-#include "frame/colour_model.hpp"
-#include "frame/draw_state.hpp"
-#include "raster/adapter_state.hpp"
+#include "state/colour_model.hpp"
+#include "state/draw_state.hpp"
+#include "state/adapter_state.hpp"
 
 namespace vgw {
 

@@ -1,4 +1,4 @@
-#include "frame/driver_data.hpp"
+#include "state/driver_data.hpp"
 
 namespace vgw {
 
