@@ -26,7 +26,14 @@ class DriverFault : public std::runtime_error {
 struct CallResult {
   uint16_t ax = 0;
   uint16_t dx = 0;
-  uint64_t instructions = 0;  // emulated backend only
+  // Emulated backend only: instructions executed; their 80386 clocks with
+  // zero-wait-state memory, IN and OUT instructions among them, and any the
+  // clock table does not know; the deepest use of the private stack, in bytes.
+  uint64_t instructions = 0;
+  uint64_t clocks = 0;
+  uint64_t io_instructions = 0;
+  uint64_t unclassified = 0;
+  uint32_t stack_bytes = 0;
 };
 
 class Backend {

@@ -143,12 +143,13 @@ constexpr int kRegisterCount = sizeof kRegisterIds / sizeof kRegisterIds[0];
 struct EmulatedHooks {
   static EmulatedBackend& of(void* user) { return *static_cast<EmulatedBackend*>(user); }
 
-  static void code(uc_engine* uc, uint64_t, uint32_t, void* user) {
+  static void code(uc_engine* uc, uint64_t address, uint32_t, void* user) {
     EmulatedBackend& b = of(user);
     if (++b.instructions_ > b.budget_) {
       b.fault("runaway: more than " + std::to_string(b.budget_) + " instructions");
       return;
     }
+    b.clock_count_.step(static_cast<uint32_t>(address), b.cost_at(address));
     // The instruction right after a load of SS runs with the old SP (that is
     // how `mov ss` then `mov sp` switches stacks), so the private stack is
     // checked only once SS has held its value for an instruction.
@@ -161,6 +162,8 @@ struct EmulatedHooks {
       } else if (esp < b.stack_bottom_) {
         b.fault("private stack overflow: SP 0x" + hex(esp, 4) + " below its bottom 0x" +
                 hex(b.stack_bottom_, 4) + " at " + b.here(true));
+      } else if (esp < b.lowest_sp_) {
+        b.lowest_sp_ = esp;
       }
     }
     b.last_ss_ = ss;
@@ -367,7 +370,17 @@ void EmulatedBackend::load(const MzFile& image, uint16_t load_segment) {
   loaded_ = true;
   stack_ss_ = static_cast<uint16_t>(load_segment + image.ss);
   const uint32_t top = image.sp == 0 ? 0x10000 : image.sp;
-  stack_bottom_ = top > kPrivateStackBytes ? top - kPrivateStackBytes : 0;
+  stack_top_linear_ = top;
+  // The image's symbols give its stack's bottom; an image without them gets
+  // the usual size.
+  const auto bottom = image.symbols.find("vgw_stack_bottom");
+  if (bottom != image.symbols.end() && image.ss == 0 && bottom->second < top) {
+    stack_bottom_ = bottom->second;
+  } else {
+    stack_bottom_ = top > kPrivateStackBytes ? top - kPrivateStackBytes : 0;
+  }
+  cost_cache_.assign(0x10000, InstructionCost{});
+  cost_known_.assign(0x10000, false);
   // The image was written behind the CPU's back: drop any code translated
   // from what lay there before. (A whole flush would clear Unicorn's 1 GB
   // translation buffer.)
@@ -483,6 +496,8 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   write_registers(before);
 
   instructions_ = 0;
+  clock_count_.reset();
+  lowest_sp_ = stack_top_linear_;
   fault_.clear();
   last_ss_ = stack_segment_;
 
@@ -542,8 +557,40 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   compare("GS", before.gs, after.gs, 4);
   if (!changed.empty()) throw DriverFault(label + ": registers not preserved: " + changed);
 
-  return CallResult{static_cast<uint16_t>(after.eax), static_cast<uint16_t>(after.edx),
-                    instructions_};
+  // The far return to the host lands on its HLT, one component.
+  clock_count_.finish(1);
+  CallResult result;
+  result.ax = static_cast<uint16_t>(after.eax);
+  result.dx = static_cast<uint16_t>(after.edx);
+  result.instructions = instructions_;
+  result.clocks = clock_count_.clocks;
+  result.io_instructions = clock_count_.io;
+  result.unclassified = clock_count_.unknown;
+  result.stack_bytes = stack_top_linear_ - lowest_sp_;
+  const unsigned slot_index = slot < 0 ? vgw::kEntrySlot : static_cast<unsigned>(slot);
+  if (slot_index < deepest_.size() && result.stack_bytes > deepest_[slot_index]) {
+    deepest_[slot_index] = result.stack_bytes;
+  }
+  return result;
+}
+
+const InstructionCost& EmulatedBackend::cost_at(uint64_t address) {
+  const uint64_t base = uint64_t{load_segment_} << 4;
+  const bool in_image = address >= base && address - base < cost_cache_.size();
+  const size_t i = in_image ? static_cast<size_t>(address - base) : 0;
+  if (in_image && cost_known_[i]) return cost_cache_[i];
+  uint8_t bytes[16];
+  for (uint64_t k = 0; k < sizeof bytes; ++k) {
+    const uint64_t a = address + k;
+    bytes[k] = a < kConventionalEnd ? machine_.memory.read8(static_cast<uint32_t>(a)) : 0;
+  }
+  if (!in_image) {
+    outside_cost_ = clocks386_.classify(bytes);
+    return outside_cost_;
+  }
+  cost_cache_[i] = clocks386_.classify(bytes);
+  cost_known_[i] = true;
+  return cost_cache_[i];
 }
 
 std::vector<uint8_t> EmulatedBackend::state_bytes() const {

@@ -2,12 +2,14 @@
 // machine models behind its ports, interrupts, video window and memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/backend.hpp"
+#include "host/clocks386.hpp"
 #include "host/mz_file.hpp"
 #include "machine/machine.hpp"
 
@@ -38,6 +40,11 @@ class EmulatedBackend : public Backend {
 
   uint16_t load_segment() const { return load_segment_; }
 
+  // The deepest use of the private stack by any call of a slot so far, in
+  // bytes (driver_entry is slot vgw::kEntrySlot); the private stack's size.
+  uint32_t deepest_stack(unsigned slot) const { return slot < deepest_.size() ? deepest_[slot] : 0; }
+  uint32_t private_stack_bytes() const { return stack_top_linear_ - stack_bottom_; }
+
  private:
   struct Registers;
   friend struct EmulatedHooks;
@@ -65,7 +72,19 @@ class EmulatedBackend : public Backend {
   // The private stack: while SS is stack_ss_, SP may not go below stack_bottom_.
   uint16_t stack_ss_ = 0;
   uint32_t stack_bottom_ = 0;
+  uint32_t stack_top_linear_ = 0;  // its top, as an offset in stack_ss_
+  uint32_t lowest_sp_ = 0;         // the lowest SP seen on it during the call
   uint16_t last_ss_ = 0;
+  std::array<uint32_t, 53> deepest_{};
+
+  // The 80386 clock estimate: each instruction's cost, decoded once per
+  // address of the image.
+  const InstructionCost& cost_at(uint64_t address);
+  Clocks386 clocks386_;
+  ClockCount clock_count_;
+  std::vector<InstructionCost> cost_cache_;
+  std::vector<bool> cost_known_;
+  InstructionCost outside_cost_;
 };
 
 }  // namespace host

@@ -24,8 +24,9 @@ options:
   --png FILE                 write the screen as a 1024 x 768 PNG, standard VGA palette
   --frame FILE               write the screen as 786,432 colour values, rows top to bottom
   --vram FILE                write the four planes of video memory, 128 KB each, plane 0 first
-  --stats                    print per call: instructions (emulated), window reads and writes,
-                             port writes and bank-register writes
+  --stats                    print per call: instructions, 80386 clocks without wait states
+                             and the deepest private-stack use (emulated), window reads and
+                             writes, port writes and bank-register writes
   --trace                    print each call and its argument words before it runs
   --magic N                  host_magic passed to driver_entry (default 0xA55A)
   --free-paragraphs N        leave only N paragraphs of DOS memory free after driver_entry

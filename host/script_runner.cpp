@@ -77,7 +77,10 @@ void run_call_script(const CallScript& script, Session& session, const RunOption
         }
         if (options.stats) {
           out << "  stats " << st.name << ":";
-          if (session.kind() == BackendKind::emulated) out << " instructions " << r.instructions << ",";
+          if (session.kind() == BackendKind::emulated) {
+            out << " instructions " << r.instructions << ", 386 clocks " << r.clocks
+                << ", stack bytes " << r.stack_bytes << ",";
+          }
           out << " window reads " << counters.window_reads - before.window_reads
               << ", window writes " << counters.window_writes - before.window_writes
               << ", port writes " << counters.port_writes - before.port_writes

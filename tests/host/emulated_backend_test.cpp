@@ -380,6 +380,12 @@ TEST_F(EmulatedBackendTest, StackSwitchOnALowHostStackIsNoOverflow) {
   const host::CallResult r = call(kStackSwitch);
   EXPECT_EQ(r.instructions, 10u);
   EXPECT_TRUE(m.guard.records().empty());
+  // One push of four bytes on the private stack, and the 386 clocks of the
+  // ten instructions: the retf lands on the host's HLT, one component.
+  EXPECT_EQ(r.stack_bytes, 4u);
+  EXPECT_EQ(backend->deepest_stack(kStackSwitch), 4u);
+  EXPECT_EQ(backend->deepest_stack(kClean), 0u);
+  EXPECT_EQ(r.clocks, 4u + 3 + 2 + 2 + 3 + 3 + 5 + 6 + 6 + 19);
 
   // The state bytes are the symbol's bytes in the loaded image: here the
   // host's ESP and SS as the routine saved them, and the relocated word.

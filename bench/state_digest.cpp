@@ -1,0 +1,133 @@
+// Fingerprints of what the driver leaves behind, for checking that a change
+// made for speed or size alters nothing a host can see: for each call script
+// given and for each of a number of generated call sequences over all 52
+// operations, one line with a hash of every call's result, all of video
+// memory, conventional memory outside the image, the driver's state record,
+// the VGA registers the driver may touch, the DOS and BIOS logs and the guard's
+// records. Run it before and after a change, on both backends, and compare.
+//
+//   state_digest [--backend native|emulated] [--image FILE] [--seeds N]
+//                [--steps N] [SCRIPT ...]
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/generated_calls.hpp"
+#include "host/call_script.hpp"
+#include "host/script_runner.hpp"
+#include "host/session.hpp"
+
+namespace {
+
+struct Hash {
+  uint64_t h = 0xcbf29ce484222325ull;
+  void byte(uint8_t b) { h = (h ^ b) * 0x100000001b3ull; }
+  void word(uint32_t w) {
+    for (int i = 0; i < 4; ++i) byte(static_cast<uint8_t>(w >> (8 * i)));
+  }
+  void text(const std::string& s) {
+    for (char c : s) byte(static_cast<uint8_t>(c));
+    byte(0);
+  }
+};
+
+void hash_machine(Hash& h, host::Session& s) {
+  const machine::Machine& m = s.machine();
+  for (const auto& plane : m.vga.planes())
+    for (uint8_t b : plane) h.byte(b);
+  // The image block holds the driver's code, data and stack: its stack and
+  // working variables may differ between builds without the host seeing it.
+  // Only the emulated host pushes argument words on its stack.
+  const uint32_t image_begin = machine::linear(s.load_segment(), 0);
+  const uint32_t image_end = image_begin + uint32_t{s.image().load_paragraphs()} * 16;
+  const uint32_t stack_end = machine::linear(s.host_segment(), 0) + 0x10000;
+  const uint32_t stack_begin = stack_end - host::kHostStackBytes;
+  for (uint32_t a = 0; a < 0xA0000; ++a) {
+    if ((a >= image_begin && a < image_end) || (a >= stack_begin && a < stack_end)) continue;
+    h.byte(m.memory.read8(a));
+  }
+  for (uint8_t b : s.backend().state_bytes()) h.byte(b);
+  for (int i = 0; i < 16; ++i) h.byte(m.vga.graphics(static_cast<uint8_t>(i)));
+  for (int i = 0; i < 8; ++i) h.byte(m.vga.sequencer(static_cast<uint8_t>(i)));
+  h.byte(m.vga.extended(0xB2));
+  for (const machine::DosCall& c : m.dos.log()) {
+    h.word(c.function), h.word(c.bx), h.word(c.es), h.word(c.reply.carry), h.word(c.reply.ax);
+    h.word(c.reply.bx), h.text(c.text);
+  }
+  for (const machine::BiosCall& c : m.bios.log()) {
+    h.word(c.function), h.word(c.al), h.word(c.bh), h.word(c.dh), h.word(c.dl);
+  }
+  h.text(m.dos.output());
+  for (const auto& r : m.guard.records()) h.text(r.what), h.word(r.address), h.word(r.size);
+}
+
+std::string generated(host::Session& s, uint32_t seed, int steps) {
+  Hash h;
+  bench::play_generated(s, seed, steps, [&](unsigned slot, const host::CallResult& r) {
+    h.word(slot), h.word(host::result_value(host::operation_at(slot), r.ax, r.dx));
+  });
+  hash_machine(h, s);
+  char text[32];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h.h));
+  return text;
+}
+
+int usage() {
+  std::cerr << "usage: state_digest [--backend native|emulated] [--image FILE] [--seeds N] "
+               "[--steps N] [SCRIPT ...]\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::SessionOptions options;
+  int seeds = 40, steps = 300;
+  std::vector<std::string> scripts;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--backend" && i + 1 < argc) {
+      const std::string v = argv[++i];
+      if (v == "native") options.backend = host::BackendKind::native;
+      else if (v == "emulated") options.backend = host::BackendKind::emulated;
+      else return usage();
+    } else if (arg == "--image" && i + 1 < argc) {
+      options.image_path = argv[++i];
+    } else if (arg == "--seeds" && i + 1 < argc) {
+      seeds = std::atoi(argv[++i]);
+    } else if (arg == "--steps" && i + 1 < argc) {
+      steps = std::atoi(argv[++i]);
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usage();
+    } else {
+      scripts.push_back(arg);
+    }
+  }
+  for (const std::string& path : scripts) {
+    host::Session s(options);
+    std::ostringstream out;
+    Hash h;
+    try {
+      host::run_call_script(host::read_call_script(path), s, {}, out);
+    } catch (const std::exception& e) {
+      out << "fault: " << e.what();
+    }
+    h.text(out.str());
+    hash_machine(h, s);
+    std::printf("%-40s %016llx\n", path.c_str(), static_cast<unsigned long long>(h.h));
+  }
+  for (int seed = 1; seed <= seeds; ++seed) {
+    host::Session s(options);
+    std::string digest;
+    try {
+      digest = generated(s, static_cast<uint32_t>(seed), steps);
+    } catch (const std::exception& e) {
+      digest = std::string("fault: ") + e.what();
+    }
+    std::printf("generated %-30d %s\n", seed, digest.c_str());
+  }
+  return 0;
+}

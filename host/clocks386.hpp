@@ -1,0 +1,65 @@
+// An estimate of what a run of real-mode code costs on an 80386: each executed
+// instruction is decoded (Capstone) and charged its clock count from the
+// 80386's published instruction timings for real mode, with the form of its
+// operands (register, memory, immediate), its prefixes and, for a transfer of
+// control, the components of the instruction it lands on (the "m" of the
+// timings). The timings assume zero-wait-state memory; wait states for video
+// memory and I/O are the caller's to add (see ClockCount::io).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace host {
+
+// The cost of one instruction, as the timings give it.
+struct InstructionCost {
+  uint16_t clocks = 0;       // executed once; for a conditional transfer, not taken; without m
+  uint16_t taken = 0;        // conditional transfers: the clocks when taken, without m
+  uint8_t per_repeat = 0;    // REP string instructions: the clocks of each repetition
+  uint8_t components = 1;    // what this instruction adds to the m of a transfer landing on it
+  uint8_t size = 1;          // bytes
+  bool transfer = false;     // JMP, CALL, RET and the like: the next instruction's m is added
+  bool conditional = false;  // Jcc, JCXZ, LOOP: m (and `taken`) only when the jump is taken
+  bool repeated = false;     // a string instruction with a REP prefix
+  bool io = false;           // IN or OUT: one bus cycle to an I/O port
+  bool known = true;         // false: not in the table, charged a guess of 4 clocks
+};
+
+class Clocks386 {
+ public:
+  Clocks386();
+  ~Clocks386();
+  Clocks386(const Clocks386&) = delete;
+  Clocks386& operator=(const Clocks386&) = delete;
+
+  // Decodes one instruction of 16-bit code from the start of `bytes`.
+  InstructionCost classify(std::span<const uint8_t> bytes) const;
+
+ private:
+  size_t handle_ = 0;
+};
+
+// Accumulates the clocks of a trace, one instruction at a time, in the order
+// the processor executes them.
+class ClockCount {
+ public:
+  void reset() { *this = ClockCount{}; }
+  // The instruction at `address` is about to execute.
+  void step(uint32_t address, const InstructionCost& cost);
+  // The trace ends before an instruction with `components` (its m, if the
+  // last instruction was a transfer).
+  void finish(uint8_t components);
+
+  uint64_t clocks = 0;   // zero-wait-state clocks
+  uint64_t io = 0;       // IN and OUT instructions executed
+  uint64_t unknown = 0;  // executed instructions the table does not know
+
+ private:
+  bool have_previous_ = false;
+  uint32_t previous_address_ = 0;
+  InstructionCost previous_;
+};
+
+}  // namespace host
