@@ -6,6 +6,9 @@
 // the VGA registers the driver may touch, the DOS and BIOS logs and the guard's
 // records. Run it before and after a change, on both backends, and compare.
 //
+// The image is loaded into a DOS block of a fixed size, so that images of
+// different sizes leave the rest of memory alike.
+//
 //   state_digest [--backend native|emulated] [--image FILE] [--seeds N]
 //                [--steps N] [SCRIPT ...]
 #include <cstdio>
@@ -21,6 +24,8 @@
 #include "host/session.hpp"
 
 namespace {
+
+constexpr uint16_t kImageBlock = 0x600;  // paragraphs: 24 KB
 
 struct Hash {
   uint64_t h = 0xcbf29ce484222325ull;
@@ -38,11 +43,11 @@ void hash_machine(Hash& h, host::Session& s) {
   const machine::Machine& m = s.machine();
   for (const auto& plane : m.vga.planes())
     for (uint8_t b : plane) h.byte(b);
-  // The image block holds the driver's code, data and stack: its stack and
+  // The image's block holds the driver's code, data and stack: its stack and
   // working variables may differ between builds without the host seeing it.
   // Only the emulated host pushes argument words on its stack.
   const uint32_t image_begin = machine::linear(s.load_segment(), 0);
-  const uint32_t image_end = image_begin + uint32_t{s.image().load_paragraphs()} * 16;
+  const uint32_t image_end = image_begin + uint32_t{kImageBlock} * 16;
   const uint32_t stack_end = machine::linear(s.host_segment(), 0) + 0x10000;
   const uint32_t stack_begin = stack_end - host::kHostStackBytes;
   for (uint32_t a = 0; a < 0xA0000; ++a) {
@@ -85,6 +90,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   host::SessionOptions options;
+  options.image_block_paragraphs = kImageBlock;
   int seeds = 40, steps = 300;
   std::vector<std::string> scripts;
   for (int i = 1; i < argc; ++i) {

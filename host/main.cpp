@@ -31,6 +31,8 @@ options:
   --magic N                  host_magic passed to driver_entry (default 0xA55A)
   --free-paragraphs N        leave only N paragraphs of DOS memory free after driver_entry
   --load-paragraph N         load the image at paragraph N
+  --image-block N            load the image into a DOS block of N paragraphs, so that the
+                             rest of memory lies where it does for an image of any size
   --image FILE               the driver image (default: the one this build made)
 
 exit status: 0 success, 1 a bad command line or script, 2 a driver fault.
@@ -107,6 +109,10 @@ int main(int argc, char** argv) {
       uint16_t n;
       if (!numeric(n)) return usage_error("--free-paragraphs takes a 16-bit number");
       session_options.free_paragraphs = n;
+    } else if (arg == "--image-block") {
+      uint16_t n;
+      if (!numeric(n)) return usage_error("--image-block takes a 16-bit number");
+      session_options.image_block_paragraphs = n;
     } else if (arg == "--load-paragraph") {
       if (!numeric(session_options.load_paragraph))
         return usage_error("--load-paragraph takes a 16-bit number");

@@ -51,8 +51,14 @@ Session::Session(const SessionOptions& options)
                       "the spacer below the image");
   }
   const uint16_t image_paragraphs = image_.load_paragraphs();
-  const uint16_t image_segment = allocate_or_throw(
-      m.dos, static_cast<uint16_t>(image_paragraphs + kImageBlockSlack), "the image block");
+  const uint16_t block = options_.image_block_paragraphs.value_or(
+      static_cast<uint16_t>(image_paragraphs + kImageBlockSlack));
+  if (block < image_paragraphs) {
+    throw std::invalid_argument("an image block of " + std::to_string(block) +
+                                " paragraphs cannot hold the image's " +
+                                std::to_string(image_paragraphs));
+  }
+  const uint16_t image_segment = allocate_or_throw(m.dos, block, "the image block");
   if (image_segment != options_.load_paragraph) {
     throw std::runtime_error("host memory map: the image block landed at " + hex4(image_segment));
   }

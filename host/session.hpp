@@ -28,6 +28,10 @@ struct SessionOptions {
   bool call_entry = true;  // call driver_entry before returning from the constructor
   // After driver_entry: leave exactly this many paragraphs free, in one area.
   std::optional<uint16_t> free_paragraphs;
+  // The DOS block the host loads the image into, in paragraphs (at least the
+  // image's size); by default the image's size and a little slack. A fixed
+  // block keeps the rest of the arena where it is for images of any size.
+  std::optional<uint16_t> image_block_paragraphs;
 };
 
 class Session {
