@@ -8,13 +8,14 @@ namespace vgw {
 
 namespace {
 
-// Each row of the screen rectangle from top to bottom as a span, switching to
-// bank 1 once where the rows cross 512. `invert` complements the masks.
-void span_rows(int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t invert) {
+// Each row of the screen rectangle from top to bottom as a span under the
+// function `function`, switching to bank 1 once where the rows cross 512.
+void span_rows(int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t function) {
   (void)frame_address(left, top);
+  const SpanShape shape = span_shape(left, right, function);
   uint16_t row = RowTable(top);
   walk_rows_down(top, static_cast<uint16_t>(bottom - top + 1), [&] {
-    write_span(row, left, right, invert);
+    write_span_row(row, shape);
     row = static_cast<uint16_t>(row + kRowBytes);
   });
 }
@@ -24,7 +25,7 @@ void clear_routine(int16_t left, int16_t top, int16_t right, int16_t bottom) {
   if (left == right) {
     vertical_run(left, top, bottom, static_cast<uint8_t>(~PixelBit.mask[left & 7]));
   } else {
-    span_rows(left, top, right, bottom, 0xFF);
+    span_rows(left, top, right, bottom, kRasterAnd);
   }
   preset_mode0_or();
 }
@@ -35,7 +36,7 @@ void invert_routine(int16_t left, int16_t top, int16_t right, int16_t bottom) {
   if (left == right) {
     vertical_run(left, top, bottom, PixelBit.mask[left & 7]);
   } else {
-    span_rows(left, top, right, bottom, 0);
+    span_rows(left, top, right, bottom, kRasterXor);
   }
   preset_mode0_or();
 }
@@ -46,7 +47,7 @@ void fill_routine(int16_t left, int16_t top, int16_t right, int16_t bottom) {
     return;
   }
   apply_colour();
-  span_rows(left, top, right, bottom, 0);
+  span_rows(left, top, right, bottom, g_driver.state.raster_op);
 }
 
 using RectRoutine = void (*)(int16_t, int16_t, int16_t, int16_t);

@@ -88,9 +88,41 @@ inline void walk_rows_down(int16_t y, uint16_t count, Row row) {
   for (uint16_t n = static_cast<uint16_t>(count - part); n != 0; --n) row();
 }
 
-// Writes one row's span from column left to right (left <= right, both on the
-// screen) at the row's offset `row`, one latched write per byte. `invert`
-// complements each mask, for clearing under AND.
-void write_span(uint16_t row, int16_t left, int16_t right, uint8_t invert);
+// How the bytes of a span from column left to right (left <= right, both on
+// the screen) are written under the function select value `function` (OR,
+// XOR or AND): a first and a last byte that only part of the span covers get
+// a latched write of their mask (its complement under AND, so that the span
+// is cleared); the whole bytes between get the data 0xFF (0x00 under AND). A
+// whole byte under OR or AND comes out the same whatever the latches hold, so
+// it is written without the read; under XOR it is a latched write too.
+struct SpanShape {
+  uint16_t first;     // byte column of the first byte
+  uint16_t whole;     // whole bytes, after the first byte if it is partial
+  uint8_t lead;       // data of the partial first byte
+  uint8_t tail;       // data of the partial last byte
+  uint8_t fill;       // data of the whole bytes
+  bool has_lead;      // the first byte is partial
+  bool has_tail;      // the last byte is partial (and not also the first)
+  bool latched_fill;  // the whole bytes need their latches loaded (XOR)
+};
+
+SpanShape span_shape(int16_t left, int16_t right, uint8_t function);
+
+// Writes `count` whole bytes of `data` from `offset` on, left to right, each a
+// latched write when `latched`, else a plain write.
+void write_whole_bytes(uint16_t offset, uint16_t count, uint8_t data, bool latched);
+
+// Writes one row of a span at the row's window offset `row`.
+inline void write_span_row(uint16_t row, const SpanShape& shape) {
+  uint16_t offset = static_cast<uint16_t>(row + shape.first);
+  if (shape.has_lead) latched_write(offset++, shape.lead);
+  if (shape.whole != 0) write_whole_bytes(offset, shape.whole, shape.fill, shape.latched_fill);
+  if (shape.has_tail) latched_write(static_cast<uint16_t>(offset + shape.whole), shape.tail);
+}
+
+// One row's span from column left to right at the row's offset `row`.
+inline void write_span(uint16_t row, int16_t left, int16_t right, uint8_t function) {
+  write_span_row(row, span_shape(left, right, function));
+}
 
 }  // namespace vgw

@@ -162,7 +162,7 @@ void draw_segment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
       const int16_t t = x1; x1 = x2; x2 = t;
     }
     (void)frame_address(x1, y1);
-    write_span(RowTable(y1), x1, x2, 0);
+    write_span(RowTable(y1), x1, x2, g_driver.state.raster_op);
     return;
   }
   if (x1 == x2) {

@@ -82,14 +82,40 @@ TEST_P(RectanglesTest, DivisorTwoFillsTwoByTwo) {
   EXPECT_EQ(lit_pixels(), (Pixels{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
 }
 
-TEST_P(RectanglesTest, FullScreenFillTouchesEachByteOnce) {
+// Each byte is written once. Whole bytes under OR (data 0xFF) and under AND
+// (clearing, data 0x00) come out the same whatever the latches hold and are
+// written without a read; partial edge bytes and XOR keep the latched write.
+TEST_P(RectanglesTest, EachByteIsWrittenOnceAndReadWhereTheLatchesMatter) {
   full_screen_window();
-  const machine::VgaCounters before = machine().vga.counters();
-  call("fill_rect", {0, 0, 1023, 767});
-  const machine::VgaCounters& after = machine().vga.counters();
-  EXPECT_EQ(after.window_reads - before.window_reads, 98304u);
-  EXPECT_EQ(after.window_writes - before.window_writes, 98304u);
-  EXPECT_LE(after.bank_register_writes - before.bank_register_writes, 2u);
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* operation;
+    uint16_t x1, y1, x2, y2;
+    uint64_t reads, writes;
+  };
+  const Case cases[] = {
+      {"full-screen fill", "normal_mode", "fill_rect", 0, 0, 1023, 767, 0, 98304},
+      {"full-screen clear", "normal_mode", "clear_rect", 0, 0, 1023, 767, 0, 98304},
+      {"full-screen invert", "normal_mode", "invert_rect", 0, 0, 1023, 767, 98304, 98304},
+      {"full-screen fill under XOR", "xor_mode", "fill_rect", 0, 0, 1023, 767, 98304, 98304},
+      // Columns 3 to 20 of ten rows: bytes 0 and 2 partial, byte 1 whole.
+      {"partial edges", "normal_mode", "fill_rect", 3, 0, 20, 9, 20, 30},
+      {"partial edges, clear", "normal_mode", "clear_rect", 3, 0, 20, 9, 20, 30},
+      // Columns 8 to 23: whole bytes only; 16 to 19: one partial byte.
+      {"aligned edges", "normal_mode", "clear_rect", 8, 0, 23, 9, 0, 20},
+      {"within one byte", "normal_mode", "fill_rect", 16, 0, 19, 9, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    call(c.mode);
+    const machine::VgaCounters before = machine().vga.counters();
+    call(c.operation, {c.x1, c.y1, c.x2, c.y2});
+    const machine::VgaCounters& after = machine().vga.counters();
+    EXPECT_EQ(after.window_reads - before.window_reads, c.reads);
+    EXPECT_EQ(after.window_writes - before.window_writes, c.writes);
+    EXPECT_LE(after.bank_register_writes - before.bank_register_writes, 2u);
+  }
 }
 
 VGW_ON_BOTH_BACKENDS(RectanglesTest);

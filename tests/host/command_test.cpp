@@ -103,7 +103,8 @@ TEST_F(CommandTest, StatsCountTheWindowTrafficOfAFullScreenFill) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("stats open_display: instructions"), std::string::npos);
   EXPECT_NE(r.output.find("window reads 0, window writes 98536,"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("window reads 98304, window writes 98304, port writes 4, bank writes 1"),
+  // Whole bytes under OR are written without a read.
+  EXPECT_NE(r.output.find("window reads 0, window writes 98304, port writes 4, bank writes 1"),
             std::string::npos)
       << r.output;
 }
