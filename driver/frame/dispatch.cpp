@@ -5,6 +5,8 @@
 #include "areas/rectangles.hpp"
 #include "coords/lines.hpp"
 #include "coords/scale.hpp"
+#include "cursor/cursor.hpp"
+#include "cursor/region_save.hpp"
 #include "frame/args.hpp"
 #include "frame/driver_entry.hpp"
 #include "state/int16.hpp"
@@ -68,6 +70,12 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
     case 12:
       vgw::set_origin(a.sword(0), a.sword(1));
       return 0;
+    case 13:
+      vgw::place_cursor(a.byte(0), a.sword(1), a.sword(2));
+      return 0;
+    case 14:
+      vgw::set_cursor_style(a.byte(0), a.sword(1));
+      return 0;
     case 15:
       vgw::save_state();
       return 0;
@@ -126,6 +134,12 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
       return 0;
     case 48:
       vgw::xor_mode();
+      return 0;
+    case 49:
+      vgw::save_region(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
+      return 0;
+    case 50:
+      vgw::restore_region();
       return 0;
     case vgw::kEntrySlot:
       return vgw::driver_entry(a.far(0));

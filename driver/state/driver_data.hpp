@@ -5,6 +5,7 @@
 #include "state/colour_model.hpp"
 #include "state/draw_state.hpp"
 #include "state/adapter_state.hpp"
+#include "state/save_records.hpp"
 
 namespace vgw {
 
@@ -13,11 +14,14 @@ struct DriverData {
   SavedState saved;
   ColourTable colour_remap = IdentityRemap;
   AdapterState adapter;
+  ArrowSave arrow_save;
+  RegionSave region_save;
 };
 
 // Both builds lay the record out alike (8- and 16-bit fields only, no hidden
 // padding), so that the hosts can read it out of either.
-static_assert(sizeof(DrawState) == 48 && sizeof(SavedState) == 20 && sizeof(AdapterState) == 4,
+static_assert(sizeof(DrawState) == 48 && sizeof(SavedState) == 20 && sizeof(AdapterState) == 4 &&
+                  sizeof(SavedBlock) == 8,
               "the state record has no hidden padding");
 
 extern constinit DriverData g_driver;
