@@ -28,6 +28,10 @@ options:
                              and the deepest private-stack use (emulated), window reads and
                              writes, port writes and bank-register writes
   --trace                    print each call and its argument words before it runs
+  --frames DIR               write DIR/frame-00001.png, ... : the screen after every call that
+                             changed it, and DIR/frames.txt naming each frame's call; frames
+                             of an earlier run in DIR are removed first
+  --frames-every N           with --frames: a frame after every Nth call instead, and the last
   --magic N                  host_magic passed to driver_entry (default 0xA55A)
   --free-paragraphs N        leave only N paragraphs of DOS memory free after driver_entry
   --load-paragraph N         load the image at paragraph N
@@ -73,7 +77,8 @@ int main(int argc, char** argv) {
 
   host::SessionOptions session_options;
   host::RunOptions run_options;
-  std::string script_path, png, frame, vram;
+  std::string script_path, png, frame, vram, frames_dir;
+  uint16_t frames_every = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* what) -> std::optional<std::string> {
@@ -99,6 +104,13 @@ int main(int argc, char** argv) {
       if (!v) return usage_error(arg + " needs a file name");
       (arg == "--png" ? png : arg == "--frame" ? frame : arg == "--vram" ? vram
                                                                          : session_options.image_path) = *v;
+    } else if (arg == "--frames") {
+      const std::optional<std::string> v = value("directory");
+      if (!v || v->empty()) return usage_error("--frames needs a directory");
+      frames_dir = *v;
+    } else if (arg == "--frames-every") {
+      if (!numeric(frames_every) || frames_every == 0)
+        return usage_error("--frames-every takes a number of calls from 1 to 65535");
     } else if (arg == "--stats") {
       run_options.stats = true;
     } else if (arg == "--trace") {
@@ -125,12 +137,22 @@ int main(int argc, char** argv) {
     }
   }
   if (script_path.empty()) return usage_error("no script given");
+  if (frames_every != 0 && frames_dir.empty()) return usage_error("--frames-every needs --frames DIR");
 
   try {
     const host::CallScript script = host::read_call_script(script_path);
     host::Session session(session_options);
     std::cout << "driver_entry -> " << session.entry_result() << "\n";
+    std::optional<host::FrameRecorder> frames;
+    if (!frames_dir.empty()) {
+      frames.emplace(frames_dir, frames_every, session.machine().vga);
+      run_options.frames = &*frames;
+    }
     host::run_call_script(script, session, run_options, std::cout);
+    if (frames) {
+      std::cerr << "vgw1024: " << frames->frames() << " frames written to " << frames->dir()
+                << " (frames.txt names the call of each)\n";
+    }
     const auto& records = session.machine().guard.records();
     if (!records.empty()) {
       std::cerr << "vgw1024: the driver touched memory it does not own:\n";

@@ -2,9 +2,14 @@
 
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 
 namespace host {
@@ -78,6 +83,64 @@ void write_vram(const std::string& path, const machine::Vga& vga) {
   bytes.reserve(4 * machine::kPlaneBytes);
   for (const auto& plane : vga.planes()) bytes.insert(bytes.end(), plane.begin(), plane.end());
   write_file(path, bytes);
+}
+
+namespace {
+
+constexpr size_t kShownBytes = size_t{machine::kScreenHeight} * machine::kRowBytes;
+
+// The four planes' displayed bytes, rows 0 to 767.
+std::vector<uint8_t> shown_bytes(const machine::Vga& vga) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(4 * kShownBytes);
+  for (const auto& plane : vga.planes()) bytes.insert(bytes.end(), plane.begin(), plane.begin() + kShownBytes);
+  return bytes;
+}
+
+}  // namespace
+
+FrameRecorder::FrameRecorder(const std::string& dir, unsigned every, const machine::Vga& vga)
+    : dir_(dir), every_(every), shown_(shown_bytes(vga)) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::create_directories(dir_, error);
+  if (!fs::is_directory(dir_)) throw std::runtime_error("cannot make the frames directory " + dir_);
+  static const std::regex kFrameName("frame-[0-9]{5,}\\.png");
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && std::regex_match(name, kFrameName)) fs::remove(entry.path());
+  }
+  const std::string index = (fs::path(dir_) / "frames.txt").string();
+  index_.open(index, std::ios::trunc);
+  if (!index_) throw std::runtime_error("cannot write " + index);
+}
+
+void FrameRecorder::write(const machine::Vga& vga, const std::string& label) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%05u.png", ++frames_);
+  write_png((std::filesystem::path(dir_) / name).string(), vga);
+  index_ << name << "  " << label << "\n" << std::flush;
+  pending_.clear();
+  // Long sessions show how far they are, where someone watches.
+  if (frames_ % 50 == 0 && isatty(STDERR_FILENO)) std::cerr << "\rvgw1024: " << frames_ << " frames" << std::flush;
+}
+
+void FrameRecorder::after_call(const machine::Vga& vga, const std::string& label) {
+  ++calls_;
+  if (every_ != 0) {
+    if (calls_ % every_ == 0) write(vga, label);
+    else pending_ = label;
+    return;
+  }
+  std::vector<uint8_t> now = shown_bytes(vga);
+  if (now == shown_) return;
+  shown_ = std::move(now);
+  write(vga, label);
+}
+
+void FrameRecorder::finish(const machine::Vga& vga) {
+  if (!pending_.empty()) write(vga, pending_);
+  if (frames_ >= 50 && isatty(STDERR_FILENO)) std::cerr << "\r";
 }
 
 }  // namespace host

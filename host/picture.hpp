@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,37 @@ std::vector<uint8_t> frame_bytes(const machine::Vga& vga);  // 1024 x 768 colour
 void write_png(const std::string& path, const machine::Vga& vga);
 void write_frame(const std::string& path, const machine::Vga& vga);
 void write_vram(const std::string& path, const machine::Vga& vga);  // plane 0 first, 128 KB each
+
+// Numbered pictures of the screen as a session goes on, so that a user can
+// step through it: DIR/frame-00001.png, frame-00002.png, ... and DIR/frames.txt,
+// one line a frame naming the call it shows. A frame is written after every
+// call that changed the displayed picture or, with `every` N > 0, after every
+// Nth call (and after the last, so that the end is always shown). Frames an
+// earlier run left in DIR are removed first; other files there are kept.
+class FrameRecorder {
+ public:
+  // Starts from the picture `vga` shows now. Throws std::runtime_error when
+  // DIR cannot be made or written.
+  FrameRecorder(const std::string& dir, unsigned every, const machine::Vga& vga);
+
+  // After each call; `label` says which call it was (file:line and the call).
+  void after_call(const machine::Vga& vga, const std::string& label);
+  // After the last call.
+  void finish(const machine::Vga& vga);
+
+  unsigned frames() const { return frames_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  void write(const machine::Vga& vga, const std::string& label);
+
+  std::string dir_;
+  unsigned every_;
+  unsigned calls_ = 0;
+  unsigned frames_ = 0;
+  std::string pending_;         // the last call's label, while its picture is not yet written
+  std::vector<uint8_t> shown_;  // the displayed bytes of the four planes at the last frame
+  std::ofstream index_;
+};
 
 }  // namespace host

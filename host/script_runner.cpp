@@ -70,6 +70,11 @@ void run_call_script(const CallScript& script, Session& session, const RunOption
         } catch (const DriverFault& fault) {
           throw DriverFault(script.file + ":" + std::to_string(st.line) + ": " + fault.what());
         }
+        if (options.frames) {
+          std::string label = script.file + ":" + std::to_string(st.line) + "  " + st.name;
+          for (uint16_t w : words) label += " " + std::to_string(static_cast<int16_t>(w));
+          options.frames->after_call(session.machine().vga, label);
+        }
         if (st.operation.result == ResultKind::far_pointer) {
           out << st.name << " -> " << far_text(r.dx, r.ax) << "\n";
         } else if (st.operation.result != ResultKind::none) {
@@ -91,6 +96,7 @@ void run_call_script(const CallScript& script, Session& session, const RunOption
       }
     }
   }
+  if (options.frames) options.frames->finish(session.machine().vga);
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "host/call_script.hpp"
+#include "host/picture.hpp"
 #include "host/session.hpp"
 
 namespace host {
@@ -11,6 +12,7 @@ namespace host {
 struct RunOptions {
   bool stats = false;  // per call: instructions, window and port traffic, bank switches
   bool trace = false;  // each call and its words before it runs
+  FrameRecorder* frames = nullptr;  // pictures of the screen as the calls go on
 };
 
 // Throws DriverFault (with the script's file and line in its message) when

@@ -2,11 +2,15 @@
 // and line, exit statuses, and the picture files.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +29,29 @@ CommandRun run_command(const std::string& arguments) {
   while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
   const int status = pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// The RGB bytes of a PNG the command wrote, rows top to bottom.
+std::vector<uint8_t> png_rgb(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  return rgb;
+}
+
+bool white_at(const std::vector<uint8_t>& rgb, int x, int y) {
+  const size_t i = (size_t(y) * 1024 + x) * 3;
+  return rgb.size() > i + 2 && rgb[i] == 0xFF && rgb[i + 1] == 0xFF && rgb[i + 2] == 0xFF;
+}
+
+std::string file_text(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 class CommandTest : public ::testing::Test {
@@ -130,6 +157,76 @@ TEST_F(CommandTest, WritesPictureFrameAndVideoMemory) {
   char sig[8];
   p.read(sig, 8);
   EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+constexpr const char* kCursorSession =
+    "data seg zero 2\n"
+    "data status zero 1\n"
+    "open_display @seg 1 @status\n"  // 3: the screen was clear already
+    "set_window 0 0 1023 767\n"
+    "set_colour 4\n"
+    "fill_rect 0 0 99 99\n"          // 6: frame 1
+    "save_region 0 0 99 99\n"        // 7: only the off-screen area changes
+    "place_cursor 1 50 50\n"         // 8: frame 2, the arrow
+    "fill_rect 0 0 9 9\n"            // 9: OR again over colour 4, no change
+    "place_cursor 0 0 0\n"           // 10: frame 3, the arrow gone
+    "get_colour\n";                  // 11
+
+TEST_F(CommandTest, FramesAfterEveryCallThatChangedTheScreen) {
+  const std::string s = script("cursor.calls", kCursorSession);
+  const std::filesystem::path frames = dir_ / "frames";
+  std::filesystem::create_directories(frames);
+  std::ofstream(frames / "frame-00009.png") << "from an earlier run";
+  std::ofstream(frames / "notes.txt") << "the user's own";
+  for (const char* backend : {"emulated", "native"}) {
+    SCOPED_TRACE(backend);
+    const CommandRun r = run_command("run " + s + " --backend " + backend + " --frames " + frames.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("3 frames written to " + frames.string()), std::string::npos) << r.output;
+    EXPECT_EQ(file_text(frames / "frames.txt"),
+              "frame-00001.png  " + s + ":6  fill_rect 0 0 99 99\n"
+              "frame-00002.png  " + s + ":8  place_cursor 1 50 50\n"
+              "frame-00003.png  " + s + ":10  place_cursor 0 0 0\n");
+    EXPECT_FALSE(std::filesystem::exists(frames / "frame-00004.png"));
+    EXPECT_FALSE(std::filesystem::exists(frames / "frame-00009.png"));
+    EXPECT_TRUE(std::filesystem::exists(frames / "notes.txt"));
+    EXPECT_FALSE(white_at(png_rgb((frames / "frame-00001.png").string()), 50, 50));
+    EXPECT_TRUE(white_at(png_rgb((frames / "frame-00002.png").string()), 50, 50));  // the hot spot
+    EXPECT_FALSE(white_at(png_rgb((frames / "frame-00003.png").string()), 50, 50));
+  }
+}
+
+TEST_F(CommandTest, FramesEveryNCallsEndWithTheLast) {
+  const std::string s = script("cursor.calls", kCursorSession);
+  const std::filesystem::path frames = dir_ / "every";
+  const CommandRun r = run_command("run " + s + " --frames " + frames.string() + " --frames-every 4");
+  ASSERT_EQ(r.status, 0) << r.output;
+  // Nine calls: after the 4th, the 8th and the last.
+  EXPECT_EQ(file_text(frames / "frames.txt"),
+            "frame-00001.png  " + s + ":6  fill_rect 0 0 99 99\n"
+            "frame-00002.png  " + s + ":10  place_cursor 0 0 0\n"
+            "frame-00003.png  " + s + ":11  get_colour\n");
+}
+
+TEST_F(CommandTest, FramesOptionErrors) {
+  const std::string s = script("cursor.calls", kCursorSession);
+  const std::string file = script("not_a_directory", "");
+  struct Case {
+    std::string arguments, message;
+  };
+  const Case cases[] = {
+      {"run " + s + " --frames", "--frames needs a directory"},
+      {"run " + s + " --frames-every 2", "--frames-every needs --frames DIR"},
+      {"run " + s + " --frames " + (dir_ / "f").string() + " --frames-every 0", "--frames-every takes"},
+      {"run " + s + " --frames " + (dir_ / "f").string() + " --frames-every x", "--frames-every takes"},
+      {"run " + s + " --frames " + file, "cannot make the frames directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CommandRun r = run_command(c.arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+  }
 }
 
 TEST_F(CommandTest, EveryExampleRunsCleanOnTheRealImage) {

@@ -173,6 +173,16 @@ TEST(DifferentialTest, GeneratedSequences) {
           }
           break;
         }
+        case 7: {
+          // The cursor and the saved region, with screen points mostly on the screen.
+          const char* cursor_ops[] = {"place_cursor", "place_cursor", "set_cursor_style", "save_region",
+                                      "restore_region"};
+          op = cursor_ops[pick(std::size(cursor_ops))];
+          if (op == "place_cursor") words = {static_cast<uint16_t>(pick(3)), coord(), coord()};
+          else if (op == "set_cursor_style") words = {static_cast<uint16_t>(pick(3)), size()};
+          else if (op == "save_region") words = {coord(), coord(), coord(), coord()};
+          break;
+        }
         case 12: op = pick(8) == 0 ? "show_banner" : "move_to", words = op == "move_to" ? std::vector<uint16_t>{coord(), coord()} : std::vector<uint16_t>{}; break;
         default: op = drawing[pick(std::size(drawing))], words = {coord(), coord(), coord(), coord()}; break;
       }
