@@ -24,13 +24,13 @@ void draw_arrow(uint8_t rows, int16_t sx, int16_t sy) {
     or_words[r] = static_cast<uint16_t>((or_word >> s) | (or_word << ((16 - s) & 15)));
   }
 
-  walk_block(a, BlockPass::save, kCursorSaveArea, nullptr);
+  walk_block(a, BlockPass::save, nullptr);
   preset_and_all_planes();
-  walk_block(a, BlockPass::masks, 0, and_words);
+  walk_block(a, BlockPass::masks, and_words);
   preset_mode0_or();  // the map mask stays at all four planes
-  walk_block(a, BlockPass::masks, 0, or_words);
+  walk_block(a, BlockPass::masks, or_words);
 }
 
-void remove_arrow() { restore_block(g_driver.arrow_save, kCursorSaveArea); }
+void remove_arrow() { restore_block(g_driver.arrow_save); }
 
 }  // namespace vgw

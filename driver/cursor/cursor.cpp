@@ -8,27 +8,33 @@
 
 namespace vgw {
 
-void draw_crosshair(int16_t x, int16_t y, int16_t size) {
+void draw_crosshair() {
+  const DrawState& s = g_driver.state;
+  const int16_t x = s.cursor_x, y = s.cursor_y, size = s.cursor_size;
   if (size == 0) return;
   invert_rect(x, sub16(y, size), x, add16(y, size));
   invert_rect(sub16(x, size), y, add16(x, size), y);
 }
 
+void hide_cursor() {
+  DrawState& s = g_driver.state;
+  if (s.cursor_visible == 0) return;
+  if (s.cursor_style != 0) {
+    draw_crosshair();
+  } else {
+    remove_arrow();
+  }
+  s.cursor_visible = 0;
+}
+
 void place_cursor(uint8_t show, int16_t x, int16_t y) {
   DrawState& s = g_driver.state;
-  if (s.cursor_visible != 0) {
-    if (s.cursor_style != 0) {
-      draw_crosshair(s.cursor_x, s.cursor_y, s.cursor_size);
-    } else {
-      remove_arrow();
-    }
-    s.cursor_visible = 0;
-  }
+  hide_cursor();
   if (show == 0) return;
   if (s.cursor_style != 0) {
     s.cursor_x = x;
     s.cursor_y = y;
-    draw_crosshair(x, y, s.cursor_size);
+    draw_crosshair();
     s.cursor_visible = 1;
     return;
   }
@@ -53,7 +59,7 @@ void place_cursor(uint8_t show, int16_t x, int16_t y) {
 }
 
 void set_cursor_style(uint8_t style, int16_t size) {
-  place_cursor(0, 0, 0);
+  hide_cursor();
   g_driver.state.cursor_style = style;
   g_driver.state.cursor_size = size;
 }

@@ -2,7 +2,8 @@
 
 namespace vgw {
 
-void walk_block(const SavedBlock& b, BlockPass pass, uint16_t area, const uint16_t* mask_words) {
+void walk_block(const SavedBlock& b, BlockPass pass, const uint16_t* mask_words) {
+  uint16_t area = &b == &g_driver.arrow_save ? kCursorSaveArea : kRegionSaveArea;
   if (pass != BlockPass::masks) preset_latch_copy();
   program_bank(static_cast<uint8_t>(as_unsigned(b.top) >> 9));  // afresh, whatever the cache says
   if (pass == BlockPass::save) select_write_bank_1();
@@ -28,8 +29,8 @@ void walk_block(const SavedBlock& b, BlockPass pass, uint16_t area, const uint16
   } while (--rows != 0);
 }
 
-void restore_block(const SavedBlock& b, uint16_t area) {
-  walk_block(b, BlockPass::restore, area, nullptr);
+void restore_block(const SavedBlock& b) {
+  walk_block(b, BlockPass::restore, nullptr);
   preset_mode0_or();
   invalidate_bank();
 }

@@ -18,16 +18,18 @@ enum class BlockPass : uint8_t {
 
 // One pass over the block's rows from the top, width bytes each. It maps the
 // bank of the top row afresh; for save and restore it also sets write mode 1
-// and then bank 1 (the area's, from offset `area` on) for the writes or the
-// reads, leaving the screen's bank for the other direction. For masks the
-// caller has loaded the function and the map mask, and row r's bytes, left to
-// right, are the low and then the high byte of mask_words[r]. Between rows the
-// offset steps by 128; where that step wraps (row 511 to row 512) bank 1 is
-// mapped in both directions, right for the rows below and the area alike.
-void walk_block(const SavedBlock& b, BlockPass pass, uint16_t area, const uint16_t* mask_words);
+// and then bank 1 for the writes or the reads, leaving the screen's bank for
+// the other direction. The block is one of the two records: the arrow's bytes
+// go to and come from the cursor's save area, the region's the region's. For
+// masks the caller has loaded the function and the map mask, and row r's
+// bytes, left to right, are the low and then the high byte of mask_words[r].
+// Between rows the offset steps by 128; where that step wraps (row 511 to row
+// 512) bank 1 is mapped in both directions, right for the rows below and the
+// area alike.
+void walk_block(const SavedBlock& b, BlockPass pass, const uint16_t* mask_words);
 
-// Copies the block back from the area to where it was taken from, and leaves
+// Copies the block back from its area to where it was taken from, and leaves
 // the adapter in write mode 0 with OR and the bank unknown.
-void restore_block(const SavedBlock& b, uint16_t area);
+void restore_block(const SavedBlock& b);
 
 }  // namespace vgw

@@ -23,7 +23,7 @@ void save_region(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   r.rows = rows;
   r.width = width;
   r.address = static_cast<uint16_t>(RowTable(y1) + (as_unsigned(x1) >> 3));
-  walk_block(r, BlockPass::save, kRegionSaveArea, nullptr);
+  walk_block(r, BlockPass::save, nullptr);
   preset_mode0_or();
   invalidate_bank();
 }
@@ -34,7 +34,7 @@ void restore_region() {
     return;
   }
   g_driver.state.region_saved = 0;
-  restore_block(g_driver.region_save, kRegionSaveArea);
+  restore_block(g_driver.region_save);
 }
 
 }  // namespace vgw
