@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "host/call_file.hpp"
 #include "host/call_script.hpp"
+#include "host/dosbox_command.hpp"
 #include "host/picture.hpp"
 #include "host/script_runner.hpp"
 #include "host/session.hpp"
@@ -13,14 +15,20 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage: vgw1024 run SCRIPT [options]
+       vgw1024 compile SCRIPT -o FILE [--magic N]
        vgw1024 --help
 
 Plays the call script SCRIPT on the driver, as a host program would: loads the
 image, calls driver_entry, then makes each call of the script in turn, printing
 the results the host receives.
 
+compile writes the call file that VGWHOST.EXE plays on DOS:
+  VGWHOST VGW1024.EXE FILE [/out FILE] [/planes FILE] [/pause] [/vesa]
+
 options:
-  --backend emulated|native  the real image in the emulator (default), or the native build
+  --backend emulated|native|dosbox
+                             the real image in the emulator (default), the native build,
+                             or the real image with VGWHOST.EXE under DOSBox (rows 0 to 511)
   --png FILE                 write the screen as a 1024 x 768 PNG, standard VGA palette
   --frame FILE               write the screen as 786,432 colour values, rows top to bottom
   --vram FILE                write the four planes of video memory, 128 KB each, plane 0 first
@@ -66,6 +74,47 @@ std::optional<uint16_t> number(const std::string& text) {
   }
 }
 
+// vgw1024 compile SCRIPT -o FILE [--magic N]
+int compile_command(int argc, char** argv) {
+  std::string script_path, out_path;
+  uint16_t magic = 0xA55A;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-o" || arg == "--magic") {
+      if (i + 1 >= argc) return usage_error(arg + " needs a value");
+      const std::string v = argv[++i];
+      if (arg == "-o") {
+        out_path = v;
+      } else if (const std::optional<uint16_t> n = number(v)) {
+        magic = *n;
+      } else {
+        return usage_error("--magic takes a 16-bit number");
+      }
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usage_error("unknown option " + arg);
+    } else if (script_path.empty()) {
+      script_path = arg;
+    } else {
+      return usage_error("more than one script given");
+    }
+  }
+  if (script_path.empty()) return usage_error("no script given");
+  if (out_path.empty()) return usage_error("compile needs -o FILE");
+  try {
+    const std::vector<uint8_t> bytes =
+        host::compile_call_file(host::read_call_script(script_path), magic);
+    host::write_call_file(out_path, bytes);
+    std::cerr << "vgw1024: call file written to " << out_path << " (" << bytes.size() << " bytes)\n";
+  } catch (const host::ScriptError& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "vgw1024: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,12 +122,15 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  if (argc >= 2 && !std::strcmp(argv[1], "compile")) return compile_command(argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "run") != 0) return usage_error("expected 'run SCRIPT'");
 
   host::SessionOptions session_options;
   host::RunOptions run_options;
   std::string script_path, png, frame, vram, frames_dir;
   uint16_t frames_every = 0;
+  bool dosbox = false;
+  std::string not_for_dosbox;  // an option the dosbox backend cannot honour
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* what) -> std::optional<std::string> {
@@ -98,7 +150,8 @@ int main(int argc, char** argv) {
       const std::optional<std::string> v = value("backend");
       if (v == "emulated") session_options.backend = host::BackendKind::emulated;
       else if (v == "native") session_options.backend = host::BackendKind::native;
-      else return usage_error("--backend takes emulated or native");
+      else if (v == "dosbox") dosbox = true;
+      else return usage_error("--backend takes emulated, native or dosbox");
     } else if (arg == "--png" || arg == "--frame" || arg == "--vram" || arg == "--image") {
       const std::optional<std::string> v = value("file");
       if (!v) return usage_error(arg + " needs a file name");
@@ -113,21 +166,26 @@ int main(int argc, char** argv) {
         return usage_error("--frames-every takes a number of calls from 1 to 65535");
     } else if (arg == "--stats") {
       run_options.stats = true;
+      not_for_dosbox = arg;
     } else if (arg == "--trace") {
       run_options.trace = true;
+      not_for_dosbox = arg;
     } else if (arg == "--magic") {
       if (!numeric(session_options.host_magic)) return usage_error("--magic takes a 16-bit number");
     } else if (arg == "--free-paragraphs") {
       uint16_t n;
       if (!numeric(n)) return usage_error("--free-paragraphs takes a 16-bit number");
       session_options.free_paragraphs = n;
+      not_for_dosbox = arg;
     } else if (arg == "--image-block") {
       uint16_t n;
       if (!numeric(n)) return usage_error("--image-block takes a 16-bit number");
       session_options.image_block_paragraphs = n;
+      not_for_dosbox = arg;
     } else if (arg == "--load-paragraph") {
       if (!numeric(session_options.load_paragraph))
         return usage_error("--load-paragraph takes a 16-bit number");
+      not_for_dosbox = arg;
     } else if (!arg.empty() && arg[0] == '-') {
       return usage_error("unknown option " + arg);
     } else if (script_path.empty()) {
@@ -138,9 +196,16 @@ int main(int argc, char** argv) {
   }
   if (script_path.empty()) return usage_error("no script given");
   if (frames_every != 0 && frames_dir.empty()) return usage_error("--frames-every needs --frames DIR");
+  if (!frames_dir.empty() && dosbox) not_for_dosbox = "--frames";
+  if (dosbox && !not_for_dosbox.empty()) {
+    return usage_error(not_for_dosbox + " is not available with --backend dosbox");
+  }
 
   try {
     const host::CallScript script = host::read_call_script(script_path);
+    if (dosbox) {
+      return host::run_script_in_dosbox(script, session_options, {png, frame, vram}, std::cout, std::cerr);
+    }
     host::Session session(session_options);
     std::cout << "driver_entry -> " << session.entry_result() << "\n";
     std::optional<host::FrameRecorder> frames;

@@ -17,10 +17,14 @@ struct Rgb {
 };
 extern const std::array<Rgb, 16> kVgaPalette;
 
-std::vector<uint8_t> frame_bytes(const machine::Vga& vga);  // 1024 x 768 colour values, top row first
-void write_png(const std::string& path, const machine::Vga& vga);
-void write_frame(const std::string& path, const machine::Vga& vga);
-void write_vram(const std::string& path, const machine::Vga& vga);  // plane 0 first, 128 KB each
+// `rows` and `plane_bytes` cut the pictures short for a backend that sees
+// only the first rows or the first bytes of each plane.
+std::vector<uint8_t> frame_bytes(const machine::Vga& vga,
+                                 int rows = machine::kScreenHeight);  // 1024 colour values a row, top row first
+void write_png(const std::string& path, const machine::Vga& vga, int rows = machine::kScreenHeight);
+void write_frame(const std::string& path, const machine::Vga& vga, int rows = machine::kScreenHeight);
+void write_vram(const std::string& path, const machine::Vga& vga,
+                uint32_t plane_bytes = machine::kPlaneBytes);  // plane 0 first, 128 KB each
 
 // Numbered pictures of the screen as a session goes on, so that a user can
 // step through it: DIR/frame-00001.png, frame-00002.png, ... and DIR/frames.txt,

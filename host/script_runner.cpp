@@ -75,6 +75,7 @@ void run_call_script(const CallScript& script, Session& session, const RunOption
           for (uint16_t w : words) label += " " + std::to_string(static_cast<int16_t>(w));
           options.frames->after_call(session.machine().vga, label);
         }
+        if (options.after_call) options.after_call(st);
         if (st.operation.result == ResultKind::far_pointer) {
           out << st.name << " -> " << far_text(r.dx, r.ax) << "\n";
         } else if (st.operation.result != ResultKind::none) {

@@ -1,6 +1,7 @@
 // Plays a parsed call script on a session, printing what the host sees.
 #pragma once
 
+#include <functional>
 #include <ostream>
 
 #include "host/call_script.hpp"
@@ -13,6 +14,9 @@ struct RunOptions {
   bool stats = false;  // per call: instructions, window and port traffic, bank switches
   bool trace = false;  // each call and its words before it runs
   FrameRecorder* frames = nullptr;  // pictures of the screen as the calls go on
+  // Called after each call returns (the dosbox backend's bank check watches
+  // what each call did to video memory).
+  std::function<void(const Statement&)> after_call;
 };
 
 // Throws DriverFault (with the script's file and line in its message) when

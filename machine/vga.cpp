@@ -66,6 +66,7 @@ uint8_t pixel_bit(int x) {
 uint8_t Vga::read_window(uint16_t offset) {
   ++counters_.window_reads;
   const unsigned bank = read_bank();
+  if (bank != 0) ++counters_.upper_bank_reads;
   const uint32_t address = bank * kBankBytes + offset;
   if (bank >= kInstalledBanks) {
     if (guard_) guard_->record(address, 1, "video read to bank " + std::to_string(bank));
@@ -89,6 +90,7 @@ uint8_t Vga::read_window(uint16_t offset) {
 void Vga::write_window(uint16_t offset, uint8_t value) {
   ++counters_.window_writes;
   const unsigned bank = write_bank();
+  if (bank != 0) ++counters_.upper_bank_writes;
   const uint32_t address = bank * kBankBytes + offset;
   if (bank >= kInstalledBanks) {
     if (guard_) guard_->record(address, 1, "video write to bank " + std::to_string(bank));

@@ -24,6 +24,10 @@ struct VgaCounters {
   uint64_t window_writes = 0;
   uint64_t port_writes = 0;           // OUT instructions, a 16-bit OUT counts once
   uint64_t bank_register_writes = 0;  // writes of extended register 0xB2
+  // Window reads and writes while the bank register selects a bank other than
+  // 0 for them: what an adapter without working banks shows in bank 0 instead.
+  uint64_t upper_bank_reads = 0;
+  uint64_t upper_bank_writes = 0;
 };
 
 class Vga {

@@ -1,0 +1,193 @@
+/* VGWHOST's start-up code and the pieces that must be assembly: the far call
+   into the driver, DOS's overlay load, the handlers of the divide error and
+   the invalid opcode, and the hook on the video BIOS that can put a VESA mode
+   in the place of mode 0x55.
+
+   VGWHOST is one segment: CS = DS = ES = SS. The compiled code is 32-bit
+   code in a 16-bit segment (32-bit CALL/RET, first arguments in EAX, EDX,
+   ECX; EBX, ESI, EDI and EBP kept), and expects the high half of ESP to be
+   zero. */
+
+        .code16
+
+/* ---- Entry, at image offset 0 -------------------------------------------- */
+
+        .section .vgwhost_start, "ax", @progbits
+        .globl  vgwhost_start
+vgwhost_start:
+        /* DOS enters with CS:IP and SS:SP from the MZ header (CS = SS = our
+           paragraph, SP at the top of our stack) and DS = ES = the PSP. */
+        movw    %ds, %cs:vgwhost_psp
+        movw    %cs, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movzwl  %sp, %esp
+        cld
+        calll   vgwhost_main            /* the exit status in AL */
+        movb    $0x4C, %ah
+        int     $0x21
+
+        .text
+
+/* uint32_t vgw_far_call(uint32_t target, const uint16_t* words, uint32_t count)
+   Far-calls target (segment in the high half, offset in the low half) with
+   the count words pushed in order, words[0] first; the callee removes them.
+   Returns DX:AX, DX in the high half. */
+        .globl  vgw_far_call
+vgw_far_call:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        movl    %eax, far_target
+        movl    %esp, vgw_call_esp      /* where a fault handler resumes */
+        movw    %dx, %si
+        jecxz   2f
+1:      pushw   (%si)
+        addw    $2, %si
+        loopl   1b
+2:      lcallw  *far_target
+        movl    $0, %cs:vgw_call_esp
+        movzwl  %ax, %eax
+        shll    $16, %edx
+        orl     %edx, %eax
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+/* uint32_t vgw_load_overlay(const char* path, const uint16_t* params)
+   DOS function 4Bh, AL = 3: loads the program file at path as an overlay at
+   params[0], relocating by params[1]. Returns 0 or DOS's error code. Every
+   register but EAX is kept, whatever DOS does with them. */
+        .globl  vgw_load_overlay
+vgw_load_overlay:
+        pushal
+        pushw   %ds
+        pushw   %es
+        movl    %esp, %cs:overlay_esp
+        movw    %dx, %bx                /* ES:BX the parameter block */
+        movw    %ax, %dx                /* DS:DX the path */
+        movw    $0x4B03, %ax
+        int     $0x21
+        jc      1f
+        xorw    %ax, %ax
+1:      movw    %ax, %cs:overlay_result
+        movw    %cs, %ax
+        cli
+        movw    %ax, %ss
+        movl    %cs:overlay_esp, %esp
+        sti
+        popw    %es
+        popw    %ds
+        popal
+        movzwl  overlay_result, %eax
+        retl
+
+/* ---- Fault handlers ------------------------------------------------------ */
+
+/* Interrupts 0 (divide error) and 6 (invalid opcode): the faulting CS:IP is
+   on whatever stack was current. Both take back VGWHOST's segments and the
+   stack of the call in progress (or the top of its own stack) and hand the
+   fault to vgwhost_fault, which reports it and ends the program. */
+        .globl  vgw_divide_error_handler
+vgw_divide_error_handler:
+        movb    $0, %cs:fault_vector
+        jmp     fault_common
+
+        .globl  vgw_invalid_opcode_handler
+vgw_invalid_opcode_handler:
+        movb    $6, %cs:fault_vector
+
+fault_common:
+        movw    %sp, %bp
+        movw    (%bp), %ax
+        movw    %ax, %cs:fault_ip
+        movw    2(%bp), %ax
+        movw    %ax, %cs:fault_cs
+        movw    %cs, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    %ax, %ss
+        movl    vgw_call_esp, %esp
+        testl   %esp, %esp
+        jnz     1f
+        movl    $vgwhost_stack_top, %esp
+1:      sti
+        cld
+        movzbl  fault_vector, %eax
+        movzwl  fault_cs, %edx
+        movzwl  fault_ip, %ecx
+        calll   vgwhost_fault           /* does not return */
+2:      hlt
+        jmp     2b
+
+/* ---- Video BIOS hook ------------------------------------------------------ */
+
+/* Interrupt 10h. Notes in vgw_graphics_shown whether the last mode asked
+   for was mode 0x55 and, when vgw_stand_in_mode is not 0, sets that VESA
+   mode (function 4F02h, keeping video memory if the request had bit 7 set)
+   in place of mode 0x55, keeping 4F02h's reply in vgw_stand_in_reply.
+   Everything else goes on to the BIOS. */
+        .globl  vgw_int10_hook
+vgw_int10_hook:
+        testb   %ah, %ah
+        jnz     9f
+        pushw   %ax
+        andb    $0x7F, %al
+        cmpb    $0x55, %al
+        popw    %ax
+        je      1f
+        movb    $0, %cs:vgw_graphics_shown
+9:      ljmpw   *%cs:vgw_old_int10
+
+1:      movb    $1, %cs:vgw_graphics_shown
+        cmpw    $0, %cs:vgw_stand_in_mode
+        je      9b
+        pushw   %bx
+        pushw   %ax
+        movw    %cs:vgw_stand_in_mode, %bx
+        testb   $0x80, %al
+        jz      2f
+        orw     $0x8000, %bx
+2:      movw    $0x4F02, %ax
+        pushfw
+        lcallw  *%cs:vgw_old_int10
+        movw    %ax, %cs:vgw_stand_in_reply
+        popw    %ax
+        popw    %bx
+        iretw
+
+/* ---- Variables ----------------------------------------------------------- */
+
+        .data
+        .balign 4
+        .globl  vgwhost_psp, vgw_call_esp, vgw_old_int10, vgw_stand_in_mode
+        .globl  vgw_stand_in_reply, vgw_graphics_shown
+vgw_call_esp:                           /* ESP inside vgw_far_call, 0 outside */
+        .long   0
+far_target:
+        .long   0
+overlay_esp:
+        .long   0
+vgw_old_int10:                          /* offset, then segment */
+        .long   0
+vgwhost_psp:
+        .word   0
+overlay_result:
+        .word   0
+fault_ip:
+        .word   0
+fault_cs:
+        .word   0
+vgw_stand_in_mode:
+        .word   0
+vgw_stand_in_reply:
+        .word   0
+fault_vector:
+        .byte   0
+vgw_graphics_shown:
+        .byte   0
+
+        .section .note.GNU-stack, "", @progbits
