@@ -24,6 +24,7 @@ bool OutFile::create(const char* path) {
   open_ = true;
   failed_ = false;
   used_ = 0;
+  path_ = path;
   return true;
 }
 
@@ -75,6 +76,19 @@ void OutFile::flush() {
   const Reply r = write_file(handle_, buf_, used_);
   if (r.failed || r.ax != used_) failed_ = true;
   used_ = 0;
+}
+
+void OutFile::commit() {
+  if (!open_) return;
+  flush();
+  close_file(handle_);
+  const Reply r = open_file(path_, 2);  // read and write
+  if (r.failed || seek(r.ax, 2, 0) < 0) {
+    open_ = false;
+    failed_ = true;
+    return;
+  }
+  handle_ = r.ax;
 }
 
 bool OutFile::close() {

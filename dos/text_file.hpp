@@ -41,6 +41,10 @@ class OutFile final : public TextSink {
   bool is_open() const { return open_; }
   void put(char c) override;
   void flush();
+  // Flushes, closes and reopens the file at its end, so that what was written
+  // is on disk should the machine hang (a DOS that buffers writes keeps them
+  // until the file is closed; DOSBox does so even through function 68h).
+  void commit();
   bool close();  // flushes; false if any write failed
   bool failed() const { return failed_; }
 
@@ -50,6 +54,7 @@ class OutFile final : public TextSink {
   bool failed_ = false;
   uint16_t used_ = 0;
   char buf_[1024] = {};
+  const char* path_ = nullptr;
 };
 
 // Reads a DOS file through a buffer.

@@ -2,7 +2,7 @@
 // overlay loader, calls driver_entry, plays a call file and writes what the
 // host received, then checks DOS's memory.
 //
-//   VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/vesa]
+//   VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit]
 //
 // The results go to /out FILE (default: CALLFILE with the extension .OUT), in
 // the form `vgw1024 run` prints them, followed by VGWHOST's own reports, each
@@ -10,7 +10,9 @@
 // as they are when the display is closed or the script ends. /pause waits
 // for a key before the text mode comes back. /vesa puts the first VESA mode
 // of 1024 x 768 16-colour planar in place of mode 0x55, for adapters without
-// mode 0x55: its 64 KB window at A000 shows bank 0 of mode 0x55.
+// mode 0x55: its 64 KB window at A000 shows bank 0 of mode 0x55. /commit puts
+// the output on disk before each call (closing and reopening the file), so
+// that it shows the last call made should the driver hang.
 #include <stdint.h>
 
 #include "dos/call_file_format.h"
@@ -47,6 +49,7 @@ struct Options {
   char planes[kPathMax] = {};
   bool pause = false;
   bool vesa = false;
+  bool commit = false;
 };
 
 // The call being played, for the fault handlers.
@@ -148,6 +151,8 @@ bool parse_command_line(dos::LineBuf& why) {
         g_options.pause = true;
       } else if (equal_nocase(word, "/vesa")) {
         g_options.vesa = true;
+      } else if (equal_nocase(word, "/commit")) {
+        g_options.commit = true;
       } else if (equal_nocase(word, "/planes")) {
         pending = g_options.planes, pending_name = "/planes";
       } else if (equal_nocase(word, "/out")) {
@@ -176,7 +181,7 @@ bool parse_command_line(dos::LineBuf& why) {
     return false;
   }
   if (positional < 2) {
-    why.put("usage: VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/vesa]");
+    why.put("usage: VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit]");
     return false;
   }
   if (!g_options.out[0] && !default_out_path(g_options.calls, g_options.out)) {
@@ -426,7 +431,7 @@ uint8_t play(dos::InFile& in) {
 
     g_call = next;
     ++g_calls_played;
-    g_out.flush();  // what came before stays on disk whatever this call does
+    if (g_options.commit) g_out.commit();  // what came before is on disk whatever this call does
     const uint32_t r = vgw_far_call(slot_target(slot), words, count);
     g_call.slot = kNoSlot;
     if (slot <= kSlotFreeBuffers) g_last_lifecycle = slot;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +94,7 @@ std::string configuration(const fs::path& dir, const std::vector<DosboxJob>& job
   c << "[sdl]\nfullscreen=false\noutput=surface\nusescancodes=false\n"
     << "[dosbox]\nmachine=svga_s3\nmemsize=16\ncaptures=" << (dir / "capture").string() << "\n"
     << "[render]\nframeskip=0\naspect=false\nscaler=none\n"
-    << "[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
+    << "[cpu]\ncore=normal\ncputype=386\ncycles=fixed 1000000\n"
     << "[mixer]\nnosound=true\n"
     << "[midi]\nmpu401=none\nmididevice=none\n"
     << "[sblaster]\nsbtype=none\noplmode=none\n"
@@ -108,7 +109,7 @@ std::string configuration(const fs::path& dir, const std::vector<DosboxJob>& job
     << "c:\n";
   for (size_t i = 0; i < jobs.size(); ++i) {
     c << "VGWHOST.EXE " << job_name("IMG", i, ".EXE") << " " << job_name("CALLS", i, ".BIN") << " /out "
-      << job_name("OUT", i, ".TXT") << " /vesa";
+      << job_name("OUT", i, ".TXT") << " /vesa /commit";
     if (jobs[i].planes) c << " /planes " << job_name("PLANES", i, ".BIN");
     c << "\n";
   }
@@ -233,7 +234,9 @@ std::vector<DosboxOutcome> run_in_dosbox(const std::vector<DosboxJob>& jobs, con
   const std::string program = find_dosbox(options.dosbox);
   const std::string image_path = options.image_path.empty() ? VGW_IMAGE_PATH : options.image_path;
   const std::string host_path = options.host_path.empty() ? VGW_DOSHOST_PATH : options.host_path;
-  RunDirectory dir(options.keep_directory);
+  const char* keep = std::getenv("VGW_DOSBOX_KEEP");
+  RunDirectory dir(options.keep_directory || (keep && *keep));
+  if (keep && *keep) std::fprintf(stderr, "vgw1024: the dosbox run's directory stays: %s\n", dir.path().c_str());
   if (!plain_path(dir.path().string())) {
     throw DosboxError("the run's directory " + dir.path().string() +
                       " holds characters DOSBox's MOUNT would misread: set TMPDIR to a plain path");

@@ -51,7 +51,7 @@ struct DosboxOptions {
   std::string image_path;         // default: the image this build made
   std::string host_path;          // default: the VGWHOST.EXE this build made
   double timeout_seconds = 0;     // 0: 60 s, and 20 s more for each job
-  bool keep_directory = false;    // leave the run's directory for a look
+  bool keep_directory = false;    // leave the run's directory for a look (also: VGW_DOSBOX_KEEP=1)
 };
 
 // The program DOSBox is started as: the VGW_DOSBOX environment variable if

@@ -7,7 +7,11 @@ namespace host {
 
 // 0000-03FF interrupt vectors, 0400-04FF BIOS data, then DOS's own data.
 inline constexpr uint16_t kArenaFirstMcb = 0x0100;  // first memory-control block
-inline constexpr uint16_t kArenaEnd = 0xA000;       // first paragraph past conventional memory
+// The first paragraph past DOS's arena. The last paragraph of the 640 KB is
+// not DOS memory: DOS keeps it for the control block that links the upper
+// memory blocks (DOSBox reserves it even with UMBs off), so the blocks the
+// driver places at the top of memory end at 9FFE.
+inline constexpr uint16_t kArenaEnd = 0x9FFF;
 inline constexpr uint16_t kHostPsp = 0x0101;        // owner stamped on the host's blocks
 // The host's own block: its stack at the top, call-script data from the bottom.
 inline constexpr uint16_t kHostBlockParagraphs = 0x1000;  // 64 KB

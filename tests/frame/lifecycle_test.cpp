@@ -30,7 +30,7 @@ TEST_P(LifecycleTest, OpenWithoutTableAllocatesTheScratchBufferAtTheTop) {
   EXPECT_EQ(d.state.scratch.segment, scratch);
   EXPECT_EQ(d.state.scratch2.segment, scratch);
   // The block ends just below the arena's last paragraph.
-  EXPECT_EQ(scratch + 0x400, 0x9FFF);
+  EXPECT_EQ(scratch + 0x400, host::kArenaEnd - 1);
   // The probe, the filler, the block, the filler freed; no table request.
   ASSERT_EQ(dos_log().size(), 4u);
   EXPECT_EQ(dos_log()[0].bx, 0xFF00);

@@ -1,0 +1,32 @@
+// Helpers of the DOS host's tests: generated call scripts that stay in bank 0,
+// copies of the image with planted code, and the vgw1024 command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dostest {
+
+// A call script of a few hundred calls over the operations the driver has,
+// whose window always maps inside screen rows 0 to 505: random colours,
+// modes, views and scales, lines, rectangles, text in both fonts, hostile
+// values among ordinary ones. Ends with close_display when `close` is set.
+std::string generated_bank0_script(uint32_t seed, bool close);
+
+// The image file with `code` planted in the unused return stubs at image
+// offset 0x57, and slot `slot` of the FunctionTable pointed at it. With
+// `then_enter` the planted code goes on to the slot's own entry.
+std::vector<uint8_t> image_with_planted_slot(unsigned slot, const std::vector<uint8_t>& code,
+                                             bool then_enter);
+
+std::vector<uint8_t> image_file();
+
+struct CommandRun {
+  int status;
+  std::string output;  // standard output and standard error together
+};
+// Runs vgw1024 with the arguments; `environment` (NAME=value ...) goes before it.
+CommandRun run_command(const std::string& arguments, const std::string& environment = "");
+
+}  // namespace dostest

@@ -1,0 +1,195 @@
+// The real image under a DOS, a 386 and a VGA that nobody here wrote: VGWHOST
+// under DOSBox must agree with the emulated backend on every script that
+// stays in bank 0, catch 486 instructions and divide errors, refuse damaged
+// images, and be stopped when it hangs. These tests need Debian's dosbox: a
+// missing one fails them by name.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/bank0_check.hpp"
+#include "host/call_file.hpp"
+#include "host/dosbox_runner.hpp"
+#include "tests/dos/dos_test_support.hpp"
+
+namespace {
+
+constexpr uint32_t kBank0Bytes = 0x10000;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+struct Case {
+  std::string name;
+  host::CallScript script;
+  bool closes = false;  // the script ends with the driver's memory given back
+};
+
+TEST(DosboxBackend, AgreesWithTheEmulatedBackendOnBank0Scripts) {
+  std::vector<Case> cases;
+  for (const auto& entry : std::filesystem::directory_iterator(VGW_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".calls") continue;
+    const host::CallScript script = host::read_call_script(entry.path().string());
+    const bool closes = !script.statements.empty() && script.statements.back().name == "close_display";
+    cases.push_back({entry.path().filename().string(), script, closes});
+  }
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    const bool close = seed % 3 != 0;
+    cases.push_back({"generated seed " + std::to_string(seed),
+                     host::parse_call_script(dostest::generated_bank0_script(seed, close),
+                                             "seed" + std::to_string(seed) + ".calls"),
+                     close});
+  }
+
+  // The emulated backend first: it decides which scripts stay in bank 0.
+  std::vector<host::Bank0Check> emulated;
+  std::vector<host::DosboxJob> jobs;
+  std::vector<const Case*> played;
+  int generated_played = 0;
+  for (const Case& c : cases) {
+    host::Bank0Check check = host::check_bank0_only(c.script, {});
+    if (check.line) continue;
+    if (c.name.rfind("generated", 0) == 0) ++generated_played;
+    jobs.push_back({host::compile_call_file(c.script), {}, true});
+    emulated.push_back(std::move(check));
+    played.push_back(&c);
+  }
+  ASSERT_GE(generated_played, 8) << "the generator should stay in bank 0";
+  bool bank0_example = false;
+  for (const Case* c : played) bank0_example |= c->name == "bank0.calls";
+  ASSERT_TRUE(bank0_example) << "examples/bank0.calls reaches bank 1";
+
+  const std::vector<host::DosboxOutcome> outcomes = host::run_in_dosbox(jobs);
+  std::cout << "[ dosbox   ] " << jobs.size() << " call files in one DOSBox run: "
+            << host::last_dosbox_seconds() << " s\n";
+  ASSERT_EQ(outcomes.size(), jobs.size());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    SCOPED_TRACE(played[i]->name);
+    const host::DosboxOutcome& o = outcomes[i];
+    ASSERT_TRUE(o.finished) << o.output;
+    EXPECT_FALSE(o.fault) << *o.fault;
+    EXPECT_FALSE(o.error) << *o.error;
+    EXPECT_EQ(o.results, lines_of(emulated[i].output));
+    EXPECT_TRUE(o.chain_intact) << o.report("memory chain");
+    if (played[i]->closes) {
+      EXPECT_EQ(o.free_memory_restored, true) << o.report("free memory");
+    }
+    const auto& planes = emulated[i].session->machine().vga.planes();
+    ASSERT_EQ(o.planes.size(), 4 * kBank0Bytes);
+    for (int p = 0; p < 4; ++p) {
+      for (uint32_t a = 0; a < kBank0Bytes; ++a) {
+        if (planes[p][a] != o.planes[p * kBank0Bytes + a]) {
+          ADD_FAILURE() << "plane " << p << " differs first at row " << a / 128 << ", byte " << a % 128
+                        << ": emulated " << int(planes[p][a]) << ", DOSBox " << int(o.planes[p * kBank0Bytes + a]);
+          break;
+        }
+      }
+    }
+  }
+}
+
+// An instruction the 386 lacks, planted in front of slot 18's entry (a 486
+// would run it and go on), and a division by zero: VGWHOST names the slot.
+TEST(DosboxBackend, ReportsInvalidOpcodesAndDivideErrorsWithTheirSlot) {
+  struct Plant {
+    const char* what;
+    std::vector<uint8_t> code;
+    bool then_enter;
+    const char* fault;
+    const char* where;  // image offset of the faulting instruction, and the call
+  };
+  const char* in_slot = " in no_operation (slot 18), line 2";
+  const Plant plants[] = {
+      {"WBINVD", {0x0F, 0x09}, true, "invalid opcode at ", ":0057"},
+      {"BSWAP EAX", {0x66, 0x0F, 0xC8}, true, "invalid opcode at ", ":0057"},
+      {"XADD AX, CX", {0x0F, 0xC1, 0xC8}, true, "invalid opcode at ", ":0057"},
+      {"DIV CX with CX = 0", {0x31, 0xC9, 0xF7, 0xF1}, false, "divide error at ", ":0059"},
+  };
+  const host::CallScript script = host::parse_call_script(
+      "get_colour\n"
+      "no_operation 1 2 3\n"
+      "get_colour\n",
+      "plant.calls");
+  std::vector<host::DosboxJob> jobs;
+  for (const Plant& p : plants) {
+    jobs.push_back({host::compile_call_file(script), dostest::image_with_planted_slot(18, p.code, p.then_enter), false});
+  }
+  const std::vector<host::DosboxOutcome> outcomes = host::run_in_dosbox(jobs);
+  for (size_t i = 0; i < std::size(plants); ++i) {
+    SCOPED_TRACE(plants[i].what);
+    const host::DosboxOutcome& o = outcomes[i];
+    ASSERT_TRUE(o.fault) << o.output;
+    EXPECT_EQ(o.fault->rfind(plants[i].fault, 0), 0u) << *o.fault;
+    // The fault is at the planted instruction in the image's segment.
+    EXPECT_NE(o.fault->find(std::string(plants[i].where) + in_slot), std::string::npos) << *o.fault;
+    ASSERT_EQ(o.results.size(), 2u) << o.output;  // driver_entry and the first get_colour
+    EXPECT_EQ(o.results[1], "get_colour -> 15");
+    EXPECT_TRUE(o.chain_intact) << o.output;
+  }
+}
+
+TEST(DosboxBackend, VgwhostRefusesDamagedImagesBeforeDosLoadsThem) {
+  const std::vector<uint8_t> good = dostest::image_file();
+  auto damaged = [&](auto change) {
+    std::vector<uint8_t> f = good;
+    change(f);
+    return f;
+  };
+  auto set16 = [](std::vector<uint8_t>& f, size_t at, uint16_t v) {
+    f[at] = static_cast<uint8_t>(v);
+    f[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  struct Damage {
+    const char* what;
+    std::vector<uint8_t> image;
+    const char* message;
+  };
+  const Damage damages[] = {
+      {"signature", damaged([](auto& f) { f[0] = 'X', f[1] = 'Y'; }),
+       "not an MZ executable (signature 0x5958)"},
+      {"size", damaged([&](auto& f) { set16(f, 4, 0x0100); }),  // 128 KB
+       "bytes does not fit its block of 64512 bytes"},
+      {"relocation", damaged([&](auto& f) { set16(f, 0x1E, 0xFFF0), set16(f, 0x1E + 2, 0); }),
+       "relocation item 0 at 0000:FFF0 lies outside the"},
+      {"truncated", damaged([](auto& f) { f.resize(f.size() - 100); }), "truncated: the size fields give"},
+  };
+  const host::CallScript script = host::parse_call_script("get_colour\n", "refuse.calls");
+  std::vector<host::DosboxJob> jobs;
+  for (const Damage& d : damages) jobs.push_back({host::compile_call_file(script), d.image, false});
+  const std::vector<host::DosboxOutcome> outcomes = host::run_in_dosbox(jobs);
+  for (size_t i = 0; i < std::size(damages); ++i) {
+    SCOPED_TRACE(damages[i].what);
+    const host::DosboxOutcome& o = outcomes[i];
+    ASSERT_TRUE(o.error) << o.output;
+    EXPECT_NE(o.error->find(damages[i].message), std::string::npos) << *o.error;
+    EXPECT_TRUE(o.results.empty()) << "the driver was called: " << o.output;
+  }
+}
+
+TEST(DosboxBackend, AHangingDriverIsStoppedAtTheTimeout) {
+  const host::CallScript script = host::parse_call_script("get_colour\nno_operation 0 0 0\n", "hang.calls");
+  host::DosboxJob job{host::compile_call_file(script), dostest::image_with_planted_slot(18, {0xEB, 0xFE}, false),
+                      false};
+  host::DosboxOptions options;
+  options.timeout_seconds = 6;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    host::run_in_dosbox({job}, options);
+    FAIL() << "a hanging driver came back";
+  } catch (const host::DosboxError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("dosbox did not finish within 6 s and was stopped"), std::string::npos) << what;
+    EXPECT_NE(what.find("after its output line 'get_colour -> 15'"), std::string::npos) << what;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+}  // namespace
