@@ -21,12 +21,18 @@ inline uint16_t near_offset(const void* p) {
 
 inline uint8_t peek8(uint16_t segment, uint16_t offset) {
   uint8_t v;
-  asm volatile("movw %1, %%fs\n\tmovb %%fs:(%w2), %0" : "=q"(v) : "r"(segment), "b"(offset) : "memory");
+  asm volatile("movw %1, %%fs\n\tmovb %%fs:(%w2), %0"
+               : "=q"(v)
+               : "r"(segment), "b"(offset)
+               : "memory");
   return v;
 }
 
 inline void poke8(uint16_t segment, uint16_t offset, uint8_t v) {
-  asm volatile("movw %0, %%fs\n\tmovb %2, %%fs:(%w1)" : : "r"(segment), "b"(offset), "q"(v) : "memory");
+  asm volatile("movw %0, %%fs\n\tmovb %2, %%fs:(%w1)"
+               :
+               : "r"(segment), "b"(offset), "q"(v)
+               : "memory");
 }
 
 // Two byte accesses: the word at offset 0xFFFF wraps to offset 0.
@@ -48,7 +54,9 @@ inline uint8_t port_in(uint16_t port) {
   return v;
 }
 
-inline void port_out(uint16_t port, uint8_t v) { asm volatile("outb %0, %w1" : : "a"(v), "Nd"(port)); }
+inline void port_out(uint16_t port, uint8_t v) {
+  asm volatile("outb %0, %w1" : : "a"(v), "Nd"(port));
+}
 
 // ---- DOS, int 21h ----------------------------------------------------------
 // Each call names as clobbers the registers among AX to DX it does not use
@@ -94,10 +102,18 @@ inline Reply int21_es(uint16_t ax, uint16_t bx, uint16_t es) {
   return Reply{failed, ax, bx};
 }
 
-inline Reply open_file(const char* path, uint8_t mode) { return int21(0x3D00 | mode, 0, 0, near_offset(path)); }
-inline Reply create_file(const char* path) { return int21(0x3C00, 0, 0, near_offset(path)); }
-inline void close_file(uint16_t handle) { int21(0x3E00, handle, 0, 0); }
-inline Reply read_file(uint16_t handle, void* buf, uint16_t n) { return int21(0x3F00, handle, n, near_offset(buf)); }
+inline Reply open_file(const char* path, uint8_t mode) {
+  return int21(0x3D00 | mode, 0, 0, near_offset(path));
+}
+inline Reply create_file(const char* path) {
+  return int21(0x3C00, 0, 0, near_offset(path));
+}
+inline void close_file(uint16_t handle) {
+  int21(0x3E00, handle, 0, 0);
+}
+inline Reply read_file(uint16_t handle, void* buf, uint16_t n) {
+  return int21(0x3F00, handle, n, near_offset(buf));
+}
 inline Reply read_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t n) {
   return int21_ds(0x3F00, handle, n, offset, segment);
 }
@@ -118,9 +134,15 @@ inline int32_t seek(uint16_t handle, uint8_t whence, uint32_t position) {
   return static_cast<int32_t>((static_cast<uint32_t>(dx) << 16) | ax);
 }
 
-inline Reply allocate(uint16_t paragraphs) { return int21(0x4800, paragraphs, 0, 0); }
-inline Reply free_block(uint16_t segment) { return int21_es(0x4900, 0, segment); }
-inline Reply resize(uint16_t segment, uint16_t paragraphs) { return int21_es(0x4A00, paragraphs, segment); }
+inline Reply allocate(uint16_t paragraphs) {
+  return int21(0x4800, paragraphs, 0, 0);
+}
+inline Reply free_block(uint16_t segment) {
+  return int21_es(0x4900, 0, segment);
+}
+inline Reply resize(uint16_t segment, uint16_t paragraphs) {
+  return int21_es(0x4A00, paragraphs, segment);
+}
 
 // The largest block DOS can grant: a request it must refuse reports it.
 inline uint16_t largest_free() {
@@ -181,7 +203,9 @@ inline uint16_t int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t di) {
   return ax;
 }
 
-inline void set_video_mode(uint8_t mode) { int10(mode, 0, 0, 0); }
+inline void set_video_mode(uint8_t mode) {
+  int10(mode, 0, 0, 0);
+}
 
 // Keyboard: waits for a key.
 inline void wait_key() {

@@ -9,7 +9,9 @@ namespace {
 constexpr uint32_t kPageBytes = 512;
 constexpr uint16_t kFixedHeaderBytes = 0x1C;
 
-uint16_t word_at(const uint8_t* b, unsigned at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t word_at(const uint8_t* b, unsigned at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 // Reads exactly n bytes at position `at` of the file.
 bool read_at(uint16_t handle, uint32_t at, void* out, uint16_t n) {
@@ -62,7 +64,8 @@ bool check_open_file(uint16_t handle, ImageInfo& info, TextSink& why) {
     return false;
   }
   info.load_bytes = image_bytes - header_bytes;
-  const uint32_t max_load = static_cast<uint32_t>(kImageBlockMaxParagraphs - kImageSlackParagraphs) * 16;
+  const uint32_t max_load =
+      static_cast<uint32_t>(kImageBlockMaxParagraphs - kImageSlackParagraphs) * 16;
   if (info.load_bytes > max_load) {
     why.put("load image of ");
     why.put_decimal(info.load_bytes);

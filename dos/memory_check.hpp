@@ -11,9 +11,9 @@ namespace dos {
 struct ChainReport {
   bool intact = false;
   uint16_t blocks = 0;
-  uint16_t end = 0;          // the paragraph after the last block
-  uint16_t bad_mcb = 0;      // when not intact: the control block at fault
-  uint32_t free_total = 0;   // paragraphs in free blocks
+  uint16_t end = 0;         // the paragraph after the last block
+  uint16_t bad_mcb = 0;     // when not intact: the control block at fault
+  uint32_t free_total = 0;  // paragraphs in free blocks
 };
 
 // Walks the chain from DOS's first control block: every block 'M' or 'Z', no

@@ -138,7 +138,9 @@ bool InFile::u16(uint16_t& v) {
   return true;
 }
 
-void say(const char* text) { write_file(1, text, length_of(text)); }
+void say(const char* text) {
+  write_file(1, text, length_of(text));
+}
 
 void say_line(const char* text) {
   say(text);

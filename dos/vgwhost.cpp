@@ -2,7 +2,7 @@
 // overlay loader, calls driver_entry, plays a call file and writes what the
 // host received, then checks DOS's memory.
 //
-//   VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit]
+//   VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit] [/free N]
 //
 // The results go to /out FILE (default: CALLFILE with the extension .OUT), in
 // the form `vgw1024 run` prints them, followed by VGWHOST's own reports, each
@@ -12,7 +12,9 @@
 // of 1024 x 768 16-colour planar in place of mode 0x55, for adapters without
 // mode 0x55: its 64 KB window at A000 shows bank 0 of mode 0x55. /commit puts
 // the output on disk before each call (closing and reopening the file), so
-// that it shows the last call made should the driver hang.
+// that it shows the last call made should the driver hang. /free N leaves
+// only N paragraphs of DOS memory free, in one block at the top, after
+// driver_entry: the driver's allocations can then fail.
 #include <stdint.h>
 
 #include "dos/call_file_format.h"
@@ -50,6 +52,8 @@ struct Options {
   bool pause = false;
   bool vesa = false;
   bool commit = false;
+  bool limit_free = false;
+  uint16_t free_paragraphs = 0;
 };
 
 // The call being played, for the fault handlers.
@@ -115,6 +119,28 @@ bool default_out_path(const char* calls, char* out) {
 
 // ---- Command line ----------------------------------------------------------
 
+// A decimal number, or hexadecimal after 0x, up to 65535.
+bool parse_paragraphs(const char* text, uint16_t& out) {
+  uint32_t v = 0, base = 10;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) base = 16, text += 2;
+  if (!*text) return false;
+  for (; *text; ++text) {
+    char c = *text;
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 32);
+    uint32_t digit;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<uint32_t>(c - '0');
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    else
+      return false;
+    v = v * base + digit;
+    if (v > 0xFFFF) return false;
+  }
+  out = static_cast<uint16_t>(v);
+  return true;
+}
+
 bool parse_command_line(dos::LineBuf& why) {
   const uint16_t psp = vgwhost_psp;
   const uint8_t length = dos::peek8(psp, 0x80);
@@ -128,8 +154,9 @@ bool parse_command_line(dos::LineBuf& why) {
   tail[n] = 0;
 
   uint16_t at = 0, positional = 0;
-  char* pending = nullptr;  // an option waiting for its file name
+  char* pending = nullptr;  // an option waiting for its value
   const char* pending_name = "";
+  char free_text[kPathMax] = {};
   while (at < n) {
     while (at < n && (tail[at] == ' ' || tail[at] == '\t')) ++at;
     if (at >= n) break;
@@ -153,6 +180,9 @@ bool parse_command_line(dos::LineBuf& why) {
         g_options.vesa = true;
       } else if (equal_nocase(word, "/commit")) {
         g_options.commit = true;
+      } else if (equal_nocase(word, "/free")) {
+        g_options.limit_free = true;
+        pending = free_text, pending_name = "/free";
       } else if (equal_nocase(word, "/planes")) {
         pending = g_options.planes, pending_name = "/planes";
       } else if (equal_nocase(word, "/out")) {
@@ -181,7 +211,14 @@ bool parse_command_line(dos::LineBuf& why) {
     return false;
   }
   if (positional < 2) {
-    why.put("usage: VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit]");
+    why.put(
+        "usage: VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit] "
+        "[/free N]");
+    return false;
+  }
+  if (g_options.limit_free && !parse_paragraphs(free_text, g_options.free_paragraphs)) {
+    why.put("/free takes a number of paragraphs, 0 to 65535: ");
+    why.put(free_text);
     return false;
   }
   if (!g_options.out[0] && !default_out_path(g_options.calls, g_options.out)) {
@@ -195,7 +232,9 @@ bool parse_command_line(dos::LineBuf& why) {
 
 // ---- Reports ---------------------------------------------------------------
 
-void report_start() { g_out.put("vgwhost: "); }
+void report_start() {
+  g_out.put("vgwhost: ");
+}
 
 void report_line(const char* text) {
   report_start();
@@ -272,14 +311,16 @@ void report_memory(bool completed) {
   if (!chain.intact) return;
 
   report_start();
-  const bool released = g_last_lifecycle == kSlotCloseDisplay || g_last_lifecycle == kSlotFreeBuffers;
+  const bool released =
+      g_last_lifecycle == kSlotCloseDisplay || g_last_lifecycle == kSlotFreeBuffers;
   if (!g_free_measured) {
-    g_out.put("free memory not compared: the script never opened the display\n");
+    g_out.put("free memory not compared: the driver allocated nothing\n");
     return;
   }
   if (!completed || !released) {
-    g_out.put(completed ? "free memory not compared: the script ended with the driver's memory held\n"
-                        : "free memory not compared: the script did not finish\n");
+    g_out.put(completed
+                  ? "free memory not compared: the script ended with the driver's memory held\n"
+                  : "free memory not compared: the script did not finish\n");
     return;
   }
   const dos::FreeMemory after = dos::measure_free();
@@ -288,7 +329,7 @@ void report_memory(bool completed) {
   g_out.put_decimal(g_free_before.total);
   g_out.put(" paragraphs (largest block ");
   g_out.put_decimal(g_free_before.largest);
-  g_out.put(") before open_display, ");
+  g_out.put(") before the driver's first allocation, ");
   g_out.put_decimal(after.total);
   g_out.put(" (");
   g_out.put_decimal(after.largest);
@@ -308,7 +349,8 @@ uint8_t finish(uint8_t status, bool completed) {
     g_out.put("end: ");
     g_out.put_decimal(g_calls_played);
     g_out.put(" calls played\n");
-    if (!g_out.close()) status = kStatusBadUse, dos::say_line("VGWHOST: cannot write the output file");
+    if (!g_out.close())
+      status = kStatusBadUse, dos::say_line("VGWHOST: cannot write the output file");
   }
   dos::say("VGWHOST: ");
   dos::say(status == kStatusOk ? "done" : status == kStatusFault ? "stopped by a fault" : "failed");
@@ -349,8 +391,10 @@ void put_bytes(uint16_t segment, uint16_t offset, uint32_t count) {
 }
 
 uint32_t slot_target(uint8_t slot) {
-  const uint16_t table_offset = dos::peek16(g_data_segment, static_cast<uint16_t>(g_info_offset + 2));
-  const uint16_t table_segment = dos::peek16(g_data_segment, static_cast<uint16_t>(g_info_offset + 4));
+  const uint16_t table_offset =
+      dos::peek16(g_data_segment, static_cast<uint16_t>(g_info_offset + 2));
+  const uint16_t table_segment =
+      dos::peek16(g_data_segment, static_cast<uint16_t>(g_info_offset + 4));
   const uint16_t entry = dos::peek16(table_segment, static_cast<uint16_t>(table_offset + 2 * slot));
   return (static_cast<uint32_t>(table_segment) << 16) | entry;
 }
@@ -360,7 +404,8 @@ bool read_into_segment(dos::InFile& in, uint16_t segment, uint16_t offset, uint1
   while (length > 0) {
     const uint16_t n = length < sizeof chunk ? length : static_cast<uint16_t>(sizeof chunk);
     if (!in.read(chunk, n)) return false;
-    for (uint16_t i = 0; i < n; ++i) dos::poke8(segment, static_cast<uint16_t>(offset + i), chunk[i]);
+    for (uint16_t i = 0; i < n; ++i)
+      dos::poke8(segment, static_cast<uint16_t>(offset + i), chunk[i]);
     offset = static_cast<uint16_t>(offset + n);
     length = static_cast<uint16_t>(length - n);
   }
@@ -419,7 +464,8 @@ uint8_t play(dos::InFile& in) {
       if (!in.u16(words[i])) return fail("the call file is damaged in a call");
       if ((mask >> i) & 1) words[i] = static_cast<uint16_t>(words[i] + g_data_segment);
     }
-    if (!read_name(in, next.name_length, next.name)) return fail("the call file is damaged in a call");
+    if (!read_name(in, next.name_length, next.name))
+      return fail("the call file is damaged in a call");
     next.slot = slot;
     next.line = line;
 
@@ -458,11 +504,28 @@ uint8_t play(dos::InFile& in) {
 
 // ---- Start ------------------------------------------------------------------
 
+// Takes every free paragraph, then gives back exactly `paragraphs` from the
+// largest piece taken, as one free block at its end. The pieces stay ours
+// until VGWHOST ends.
+bool limit_free_memory(uint16_t paragraphs) {
+  uint16_t biggest_segment = 0, biggest = 0;
+  for (;;) {
+    const uint16_t largest = dos::largest_free();
+    if (largest == 0) break;
+    const dos::Reply r = dos::allocate(largest);
+    if (r.failed) break;
+    if (largest > biggest) biggest = largest, biggest_segment = r.ax;
+  }
+  if (paragraphs == 0) return true;
+  if (biggest < paragraphs + 1u) return false;
+  return !dos::resize(biggest_segment, static_cast<uint16_t>(biggest - paragraphs - 1)).failed;
+}
+
 uint8_t run() {
   // Give back what DOS granted beyond our own image: the driver and its
   // blocks need it.
-  const uint16_t own = static_cast<uint16_t>(code_segment() - vgwhost_psp +
-                                             dos::near_offset(vgwhost_paragraphs));
+  const uint16_t own =
+      static_cast<uint16_t>(code_segment() - vgwhost_psp + dos::near_offset(vgwhost_paragraphs));
   dos::resize(vgwhost_psp, own);
 
   dos::LineBuf why;
@@ -488,11 +551,15 @@ uint8_t run() {
       header[3] != 'C') {
     return fail("not a call file (vgw1024 compile writes them)");
   }
-  auto word = [&](unsigned at) { return static_cast<uint16_t>(header[at] | (header[at + 1] << 8)); };
-  if (word(4) != VGW_CALL_FILE_VERSION) return fail("a call file of another version: compile it again");
+  auto word = [&](unsigned at) {
+    return static_cast<uint16_t>(header[at] | (header[at + 1] << 8));
+  };
+  if (word(4) != VGW_CALL_FILE_VERSION)
+    return fail("a call file of another version: compile it again");
   const uint16_t host_magic = word(6);
   g_info_offset = word(8);
-  if (g_info_offset > 0xFFF0) return fail("the call file's HostInfoBlock lies outside the data segment");
+  if (g_info_offset > 0xFFF0)
+    return fail("the call file's HostInfoBlock lies outside the data segment");
 
   const dos::Reply data = dos::allocate(kDataParagraphs);
   if (data.failed) return fail("not enough memory for the host's data segment");
@@ -529,12 +596,18 @@ uint8_t run() {
 
   if (g_options.vesa) {
     vgw_stand_in_mode = dos::find_planar_1024_mode();
-    if (vgw_stand_in_mode == 0) return fail("/vesa: the BIOS offers no 1024 x 768 16-colour planar mode");
+    if (vgw_stand_in_mode == 0)
+      return fail("/vesa: the BIOS offers no 1024 x 768 16-colour planar mode");
     report_start();
     g_out.put("VESA mode ");
     g_out.put_hex4(vgw_stand_in_mode);
     g_out.put(" stands in for mode 0055\n");
   }
+  // The driver writes its bank register to the port this ROM word names.
+  report_start();
+  g_out.put("bank-register port (the video ROM's word at C000:0010): ");
+  g_out.put_hex4(dos::peek16(0xC000, 0x0010));
+  g_out.put('\n');
   install_vectors();
 
   // driver_entry, with the HostInfoBlock in the data segment.
@@ -550,6 +623,13 @@ uint8_t run() {
   g_out.put_decimal(size & 0xFFFF);
   g_out.put('\n');
 
+  if (g_options.limit_free && !limit_free_memory(g_options.free_paragraphs)) {
+    dos::LineBuf detail;
+    detail.put_decimal(g_options.free_paragraphs);
+    detail.put(" paragraphs free: the largest area is smaller");
+    return fail("/free: cannot leave ", &detail);
+  }
+
   const uint8_t status = play(in);
   in.close();
   if (status != kStatusOk) return status;
@@ -558,7 +638,9 @@ uint8_t run() {
 
 }  // namespace
 
-extern "C" uint8_t vgwhost_main() { return run(); }
+extern "C" uint8_t vgwhost_main() {
+  return run();
+}
 
 extern "C" [[noreturn]] void vgwhost_fault(uint32_t vector, uint32_t cs, uint32_t ip) {
   report_start();

@@ -18,22 +18,24 @@ constexpr uint16_t kVbeOk = 0x004F;
 alignas(4) uint8_t vbe_info[512];
 alignas(4) uint8_t mode_info[256];
 
-uint16_t word_at(const uint8_t* b, unsigned at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t word_at(const uint8_t* b, unsigned at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 bool fits_bank0_of_mode_55(uint16_t mode) {
   for (uint8_t& b : mode_info) b = 0;
   if (int10(0x4F01, 0, mode, near_offset(mode_info)) != kVbeOk) return false;
   const uint16_t attributes = word_at(mode_info, 0);
   const uint8_t window_a = mode_info[2];
-  return (attributes & 0x11) == 0x11          // supported, graphics
-         && (window_a & 0x07) == 0x07         // window A exists, readable, writable
-         && word_at(mode_info, 6) == 64       // a 64 KB window
-         && word_at(mode_info, 8) == kWindowSegment
-         && word_at(mode_info, 0x10) == 128   // bytes a row
-         && word_at(mode_info, 0x12) == 1024 && word_at(mode_info, 0x14) == 768
-         && mode_info[0x18] == 4              // planes
-         && mode_info[0x19] == 4              // bits a pixel
-         && mode_info[0x1B] == 3;             // memory model: planar
+  return (attributes & 0x11) == 0x11     // supported, graphics
+         && (window_a & 0x07) == 0x07    // window A exists, readable, writable
+         && word_at(mode_info, 6) == 64  // a 64 KB window
+         && word_at(mode_info, 8) == kWindowSegment &&
+         word_at(mode_info, 0x10) == 128  // bytes a row
+         && word_at(mode_info, 0x12) == 1024 && word_at(mode_info, 0x14) == 768 &&
+         mode_info[0x18] == 4      // planes
+         && mode_info[0x19] == 4   // bits a pixel
+         && mode_info[0x1B] == 3;  // memory model: planar
 }
 
 }  // namespace
@@ -41,7 +43,8 @@ bool fits_bank0_of_mode_55(uint16_t mode) {
 uint16_t find_planar_1024_mode() {
   for (uint8_t& b : vbe_info) b = 0;
   if (int10(0x4F00, 0, 0, near_offset(vbe_info)) != kVbeOk) return 0;
-  if (vbe_info[0] != 'V' || vbe_info[1] != 'E' || vbe_info[2] != 'S' || vbe_info[3] != 'A') return 0;
+  if (vbe_info[0] != 'V' || vbe_info[1] != 'E' || vbe_info[2] != 'S' || vbe_info[3] != 'A')
+    return 0;
   const uint16_t list_offset = word_at(vbe_info, 14), list_segment = word_at(vbe_info, 16);
   for (uint16_t i = 0; i < 256; ++i) {
     const uint16_t mode = peek16(list_segment, static_cast<uint16_t>(list_offset + 2 * i));
@@ -67,7 +70,8 @@ bool dump_planes(const char* path) {
     port_out(kGcDataPort, plane);
     // DOS copies straight out of the window: each read returns the selected plane.
     for (uint16_t half = 0; half < 2 && ok; ++half) {
-      const Reply w = write_far(handle, kWindowSegment, static_cast<uint16_t>(half * 0x8000), 0x8000);
+      const Reply w =
+          write_far(handle, kWindowSegment, static_cast<uint16_t>(half * 0x8000), 0x8000);
       ok = !w.failed && w.ax == 0x8000;
     }
   }
@@ -80,6 +84,8 @@ bool dump_planes(const char* path) {
   return ok;
 }
 
-void pause_for_key() { wait_key(); }
+void pause_for_key() {
+  wait_key();
+}
 
 }  // namespace dos

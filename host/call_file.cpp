@@ -15,9 +15,13 @@ constexpr uint32_t kDataStart = 0x0010;
 constexpr uint32_t kDataEnd = 0xFFF0 - 0x1000;
 constexpr uint32_t kInfoBlockBytes = 10;
 
-uint32_t next_word_boundary(uint32_t at) { return (at + 1) & ~uint32_t{1}; }
+uint32_t next_word_boundary(uint32_t at) {
+  return (at + 1) & ~uint32_t{1};
+}
 
-void put8(std::vector<uint8_t>& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
+void put8(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+}
 void put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
@@ -29,10 +33,14 @@ void put_name(std::vector<uint8_t>& out, const std::string& name) {
 
 uint8_t result_code(ResultKind kind) {
   switch (kind) {
-    case ResultKind::byte: return VGW_CALL_RESULT_BYTE;
-    case ResultKind::word: return VGW_CALL_RESULT_WORD;
-    case ResultKind::far_pointer: return VGW_CALL_RESULT_FAR;
-    case ResultKind::none: break;
+    case ResultKind::byte:
+      return VGW_CALL_RESULT_BYTE;
+    case ResultKind::word:
+      return VGW_CALL_RESULT_WORD;
+    case ResultKind::far_pointer:
+      return VGW_CALL_RESULT_FAR;
+    case ResultKind::none:
+      break;
   }
   return VGW_CALL_RESULT_NONE;
 }
@@ -118,7 +126,8 @@ std::vector<uint8_t> compile_call_file(const CallScript& script, uint16_t host_m
 void write_call_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error(path + ": cannot create");
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw std::runtime_error(path + ": write error");
 }

@@ -15,7 +15,8 @@ constexpr int kBank0Rows = 512;
 constexpr uint32_t kBank0Bytes = 0x10000;
 constexpr const char* kRowsNote = " (rows 0 to 511 only: the dosbox backend sees bank 0 alone)";
 
-int write_pictures(const DosboxOutcome& outcome, const DosboxPictures& pictures, std::ostream& err) {
+int write_pictures(const DosboxOutcome& outcome, const DosboxPictures& pictures,
+                   std::ostream& err) {
   if (pictures.png.empty() && pictures.frame.empty() && pictures.vram.empty()) return 0;
   if (outcome.planes.empty()) {
     err << "vgw1024: no picture: the script never opened the display\n";
@@ -23,7 +24,8 @@ int write_pictures(const DosboxOutcome& outcome, const DosboxPictures& pictures,
   }
   machine::Vga vga;
   for (int p = 0; p < 4; ++p)
-    for (uint32_t a = 0; a < kBank0Bytes; ++a) vga.set_plane_byte(p, a, outcome.planes[p * kBank0Bytes + a]);
+    for (uint32_t a = 0; a < kBank0Bytes; ++a)
+      vga.set_plane_byte(p, a, outcome.planes[p * kBank0Bytes + a]);
   if (!pictures.png.empty()) {
     write_png(pictures.png, vga, kBank0Rows);
     err << "vgw1024: picture written to " << pictures.png << kRowsNote << "\n";
@@ -52,7 +54,8 @@ int run_script_in_dosbox(const CallScript& script, const SessionOptions& options
     err << "vgw1024: the driver touched memory it does not own (on the emulated backend):\n";
     for (const auto& r : records) {
       char line[96];
-      std::snprintf(line, sizeof line, "  %s at 0x%05X, %u bytes\n", r.what.c_str(), r.address, r.size);
+      std::snprintf(line, sizeof line, "  %s at 0x%05X, %u bytes\n", r.what.c_str(), r.address,
+                    r.size);
       err << line;
     }
     return 2;
@@ -65,6 +68,8 @@ int run_script_in_dosbox(const CallScript& script, const SessionOptions& options
 
   DosboxJob job;
   job.call_file = compile_call_file(script, options.host_magic);
+  job.free_paragraphs = options.free_paragraphs;
+  job.planes = !pictures.png.empty() || !pictures.frame.empty() || !pictures.vram.empty();
   DosboxOptions dosbox;
   dosbox.image_path = options.image_path;
   DosboxOutcome outcome;

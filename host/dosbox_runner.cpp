@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,7 +35,8 @@ double g_last_seconds = 0;
 std::vector<uint8_t> read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw DosboxError(path.string() + ": cannot open");
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
 std::string read_text(const fs::path& path) {
@@ -47,7 +48,8 @@ std::string read_text(const fs::path& path) {
 
 void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw DosboxError(path.string() + ": cannot write");
 }
@@ -56,7 +58,8 @@ void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 // or anything but these plain characters, is not passed to it.
 bool plain_path(const std::string& path) {
   for (char c : path) {
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-'))
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' ||
+          c == '-'))
       return false;
   }
   return !path.empty();
@@ -69,7 +72,9 @@ class RunDirectory {
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vgw1024-dosbox-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw DosboxError(std::string("cannot create a directory for the run: ") + std::strerror(errno));
+    if (!mkdtemp(buf.data()))
+      throw DosboxError(std::string("cannot create a directory for the run: ") +
+                        std::strerror(errno));
     path_ = fs::path(buf.data());
   }
   ~RunDirectory() {
@@ -108,9 +113,10 @@ std::string configuration(const fs::path& dir, const std::vector<DosboxJob>& job
     << "mount c \"" << dir.string() << "\"\n"
     << "c:\n";
   for (size_t i = 0; i < jobs.size(); ++i) {
-    c << "VGWHOST.EXE " << job_name("IMG", i, ".EXE") << " " << job_name("CALLS", i, ".BIN") << " /out "
-      << job_name("OUT", i, ".TXT") << " /vesa /commit";
+    c << "VGWHOST.EXE " << job_name("IMG", i, ".EXE") << " " << job_name("CALLS", i, ".BIN")
+      << " /out " << job_name("OUT", i, ".TXT") << " /vesa /commit";
     if (jobs[i].planes) c << " /planes " << job_name("PLANES", i, ".BIN");
+    if (jobs[i].free_paragraphs) c << " /free " << *jobs[i].free_paragraphs;
     c << "\n";
   }
   c << "exit\n";
@@ -155,11 +161,13 @@ void run_dosbox(const std::string& program, const fs::path& dir, double timeout_
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
-    if (done < 0 && errno != EINTR) throw DosboxError(std::string("waiting for dosbox: ") + std::strerror(errno));
+    if (done < 0 && errno != EINTR)
+      throw DosboxError(std::string("waiting for dosbox: ") + std::strerror(errno));
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      g_last_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      g_last_seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::ostringstream m;
       m << "dosbox did not finish within " << timeout_seconds << " s and was stopped";
       throw DosboxError(m.str());
@@ -170,7 +178,8 @@ void run_dosbox(const std::string& program, const fs::path& dir, double timeout_
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::string tail = read_text(log);
     if (tail.size() > 2000) tail = tail.substr(tail.size() - 2000);
-    throw DosboxError("dosbox ended abnormally (status " + std::to_string(status) + "); its log:\n" + tail);
+    throw DosboxError("dosbox ended abnormally (status " + std::to_string(status) +
+                      "); its log:\n" + tail);
   }
 }
 
@@ -210,11 +219,12 @@ std::string DosboxOutcome::report(const std::string& prefix) const {
 std::string find_dosbox(const std::string& program) {
   std::string name = program;
   if (const char* env = std::getenv("VGW_DOSBOX"); env && *env) name = env;
-  const std::string missing =
-      "dosbox is not installed (looked for '" + name +
-      "'): the dosbox backend and its tests need Debian's dosbox package "
-      "(apt-get install dosbox, or bash scripts/setup.sh)";
-  auto runnable = [](const std::string& p) { return access(p.c_str(), X_OK) == 0 && !fs::is_directory(p); };
+  const std::string missing = "dosbox is not installed (looked for '" + name +
+                              "'): the dosbox backend and its tests need Debian's dosbox package "
+                              "(apt-get install dosbox, or bash scripts/setup.sh)";
+  auto runnable = [](const std::string& p) {
+    return access(p.c_str(), X_OK) == 0 && !fs::is_directory(p);
+  };
   if (name.find('/') != std::string::npos) {
     if (!runnable(name)) throw DosboxError(missing);
     return name;
@@ -230,13 +240,15 @@ std::string find_dosbox(const std::string& program) {
   throw DosboxError(missing);
 }
 
-std::vector<DosboxOutcome> run_in_dosbox(const std::vector<DosboxJob>& jobs, const DosboxOptions& options) {
+std::vector<DosboxOutcome> run_in_dosbox(const std::vector<DosboxJob>& jobs,
+                                         const DosboxOptions& options) {
   const std::string program = find_dosbox(options.dosbox);
   const std::string image_path = options.image_path.empty() ? VGW_IMAGE_PATH : options.image_path;
   const std::string host_path = options.host_path.empty() ? VGW_DOSHOST_PATH : options.host_path;
   const char* keep = std::getenv("VGW_DOSBOX_KEEP");
   RunDirectory dir(options.keep_directory || (keep && *keep));
-  if (keep && *keep) std::fprintf(stderr, "vgw1024: the dosbox run's directory stays: %s\n", dir.path().c_str());
+  if (keep && *keep)
+    std::fprintf(stderr, "vgw1024: the dosbox run's directory stays: %s\n", dir.path().c_str());
   if (!plain_path(dir.path().string())) {
     throw DosboxError("the run's directory " + dir.path().string() +
                       " holds characters DOSBox's MOUNT would misread: set TMPDIR to a plain path");
@@ -244,7 +256,8 @@ std::vector<DosboxOutcome> run_in_dosbox(const std::vector<DosboxJob>& jobs, con
   write_bytes(dir.path() / "VGWHOST.EXE", read_bytes(host_path));
   const std::vector<uint8_t> default_image = read_bytes(image_path);
   for (size_t i = 0; i < jobs.size(); ++i) {
-    write_bytes(dir.path() / job_name("IMG", i, ".EXE"), jobs[i].image.empty() ? default_image : jobs[i].image);
+    write_bytes(dir.path() / job_name("IMG", i, ".EXE"),
+                jobs[i].image.empty() ? default_image : jobs[i].image);
     write_bytes(dir.path() / job_name("CALLS", i, ".BIN"), jobs[i].call_file);
   }
   {
@@ -293,6 +306,8 @@ std::vector<DosboxOutcome> run_in_dosbox(const std::vector<DosboxJob>& jobs, con
   return outcomes;
 }
 
-double last_dosbox_seconds() { return g_last_seconds; }
+double last_dosbox_seconds() {
+  return g_last_seconds;
+}
 
 }  // namespace host

@@ -27,6 +27,8 @@ struct DosboxJob {
   // The driver image to load; empty: the one at DosboxOptions::image_path.
   std::vector<uint8_t> image;
   bool planes = true;  // dump bank 0 of the four planes
+  // After driver_entry, leave only this many paragraphs of DOS memory free.
+  std::optional<uint16_t> free_paragraphs;
 };
 
 struct DosboxOutcome {

@@ -176,7 +176,6 @@ int main(int argc, char** argv) {
       uint16_t n;
       if (!numeric(n)) return usage_error("--free-paragraphs takes a 16-bit number");
       session_options.free_paragraphs = n;
-      not_for_dosbox = arg;
     } else if (arg == "--image-block") {
       uint16_t n;
       if (!numeric(n)) return usage_error("--image-block takes a 16-bit number");

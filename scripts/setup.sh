@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential g++ binutils cmake pkg-config libunicorn-dev libgtest-dev libpng-dev
-          zlib1g-dev libbenchmark-dev libcapstone-dev)
+          zlib1g-dev libbenchmark-dev libcapstone-dev dosbox)
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 echo "== installing Debian packages: ${packages[*]}"

@@ -1,13 +1,14 @@
 // Call files, as `vgw1024 compile` writes them for VGWHOST: the bytes of each
 // statement, the data blocks where the emulated host puts them, and errors
 // with the file and line.
+#include "host/call_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "host/call_file.hpp"
 #include "host/session.hpp"
 #include "tests/dos/dos_test_support.hpp"
 
@@ -24,17 +25,16 @@ TEST(CallFile, EncodesEachStatementInScriptOrder) {
       "t.calls");
   const std::vector<uint8_t> bytes = host::compile_call_file(script, 0xA55B);
   const std::vector<uint8_t> expected = {
-      'V', 'G', 'W', 'C', 1, 0, 0x5B, 0xA5, 0x10, 0, 0, 0, 0, 0, 0, 0,  // header, info block at 0x10
-      'D', 1, 0, 0x1A, 0, 3, 0, 1, 2, 3,                                // a at 0x1A, after the info block
+      'V', 'G', 'W', 'C', 1, 0, 0x5B, 0xA5, 0x10, 0, 0, 0, 0, 0, 0,
+      0,                                  // header, info block at 0x10
+      'D', 1, 0, 0x1A, 0, 3, 0, 1, 2, 3,  // a at 0x1A, after the info block
       'C', 7, 0, 1, 2, 0, 0, 0, 10, 'g', 'e', 't', '_', 'c', 'o', 'l', 'o', 'u', 'r',
       // Two pointers: their segment words (0 and 2) marked, offsets 0x1A and 0x1C.
-      'C', 6, 4, 0, 3, 0, 0x05, 0, 0, 0, 0x1A, 0, 0, 0, 0x1C, 0,
-      11, 'g', 'e', 't', '_', 'e', 'x', 't', 'e', 'n', 't', 's',
-      'P', 4, 0, 0x1A, 0, 3, 0, 1, 'a',
-      'Q', 5, 0, 0x1A, 0, 0, 0, 1, 'a',  // a count of 65,536 is written as 0
+      'C', 6, 4, 0, 3, 0, 0x05, 0, 0, 0, 0x1A, 0, 0, 0, 0x1C, 0, 11, 'g', 'e', 't', '_', 'e', 'x',
+      't', 'e', 'n', 't', 's', 'P', 4, 0, 0x1A, 0, 3, 0, 1, 'a', 'Q', 5, 0, 0x1A, 0, 0, 0, 1,
+      'a',  // a count of 65,536 is written as 0
       'C', 4, 0, 3, 6, 0, 0, 0, 18, 'g', 'e', 't', '_', 's', 'c', 'r', 'a', 't', 'c', 'h', '_', 'b',
-      'u', 'f', 'f', 'e', 'r',
-      'E'};
+      'u', 'f', 'f', 'e', 'r', 'E'};
   EXPECT_EQ(bytes, expected);
 }
 
@@ -69,7 +69,8 @@ TEST(CallFile, ABlockBeyondTheDataAreaNamesItsLine) {
     FAIL() << "compiled a script whose data does not fit";
   } catch (const host::ScriptError& e) {
     EXPECT_EQ(e.line(), 3);
-    EXPECT_NE(std::string(e.what()).find("big.calls:3: host data area full"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("big.calls:3: host data area full"), std::string::npos)
+        << e.what();
   }
 }
 
@@ -90,18 +91,23 @@ class CompileCommand : public ::testing::Test {
 TEST_F(CompileCommand, WritesTheCallFileOfTheScript) {
   const std::string script = std::string(VGW_EXAMPLES_DIR) + "/bank0.calls";
   const std::string out = (dir_ / "BANK0.BIN").string();
-  const dostest::CommandRun r = dostest::run_command("compile " + script + " -o " + out + " --magic 0");
+  const dostest::CommandRun r =
+      dostest::run_command("compile " + script + " -o " + out + " --magic 0");
   ASSERT_EQ(r.status, 0) << r.output;
   std::ifstream in(out, std::ios::binary);
-  const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
   EXPECT_EQ(written, host::compile_call_file(host::read_call_script(script), 0));
 }
 
 TEST_F(CompileCommand, RefusesBadScriptsAndCommandLines) {
   const std::string bad = write("bad.calls", "get_colour\nset_colour\n");
-  const dostest::CommandRun r = dostest::run_command("compile " + bad + " -o " + (dir_ / "X.BIN").string());
+  const dostest::CommandRun r =
+      dostest::run_command("compile " + bad + " -o " + (dir_ / "X.BIN").string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find(bad + ":2: set_colour takes 1 argument words, given 0"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(bad + ":2: set_colour takes 1 argument words, given 0"),
+            std::string::npos)
+      << r.output;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "X.BIN"));
   EXPECT_EQ(dostest::run_command("compile " + bad).status, 1);  // no -o
   EXPECT_EQ(dostest::run_command("compile -o x.bin").status, 1);

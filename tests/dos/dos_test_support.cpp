@@ -85,39 +85,65 @@ std::string generated_bank0_script(uint32_t seed, bool close) {
   };
   new_view(1);
   // Mostly points in and around the window, now and then any 16-bit value.
-  auto x = [&]() -> int { return pick(10) == 0 ? pick(65536) - 32768 : v.xmin - 50 + pick(v.xmax - v.xmin + 101); };
-  auto y = [&]() -> int { return pick(10) == 0 ? pick(65536) - 32768 : v.ymin - 50 + pick(v.ymax - v.ymin + 101); };
+  auto x = [&]() -> int {
+    return pick(10) == 0 ? pick(65536) - 32768 : v.xmin - 50 + pick(v.xmax - v.xmin + 101);
+  };
+  auto y = [&]() -> int {
+    return pick(10) == 0 ? pick(65536) - 32768 : v.ymin - 50 + pick(v.ymax - v.ymin + 101);
+  };
   auto d = [&]() -> int { return pick(10) == 0 ? pick(65536) - 32768 : pick(401) - 200; };
   auto size = [&]() -> int { return pick(8) == 0 ? pick(21) - 10 : 1 + pick(4); };
   const char* rects[] = {"clear_rect", "fill_rect", "invert_rect"};
-  const char* plain[] = {"xor_mode", "normal_mode", "highlight_mode", "save_state", "restore_state",
-                         "get_colour", "get_scale", "show_banner"};
+  const char* plain[] = {"xor_mode",      "normal_mode", "highlight_mode", "save_state",
+                         "restore_state", "get_colour",  "get_scale",      "show_banner"};
 
   for (int step = 0; step < 250; ++step) {
     switch (pick(16)) {
-      case 0: s << "set_colour " << pick(20) << "\n"; break;
-      case 1: new_view(1 + pick(max_scale)); break;
-      case 2: s << plain[pick(std::size(plain))] << "\n"; break;
-      case 3: s << "move_to " << x() << " " << y() << "\n"; break;
-      case 4: s << (pick(2) ? "move_rel " : "line_rel ") << d() << " " << d() << "\n"; break;
-      case 5: s << "dashed_line_rel " << d() << " " << d() << "\n"; break;
-      case 6: s << "dashed_line " << x() << " " << y() << " " << x() << " " << y() << "\n"; break;
+      case 0:
+        s << "set_colour " << pick(20) << "\n";
+        break;
+      case 1:
+        new_view(1 + pick(max_scale));
+        break;
+      case 2:
+        s << plain[pick(std::size(plain))] << "\n";
+        break;
+      case 3:
+        s << "move_to " << x() << " " << y() << "\n";
+        break;
+      case 4:
+        s << (pick(2) ? "move_rel " : "line_rel ") << d() << " " << d() << "\n";
+        break;
+      case 5:
+        s << "dashed_line_rel " << d() << " " << d() << "\n";
+        break;
+      case 6:
+        s << "dashed_line " << x() << " " << y() << " " << x() << " " << y() << "\n";
+        break;
       case 7:
-      case 8: s << "line " << x() << " " << y() << " " << x() << " " << y() << "\n"; break;
+      case 8:
+        s << "line " << x() << " " << y() << " " << x() << " " << y() << "\n";
+        break;
       case 9:
         s << rects[pick(3)] << " " << x() << " " << y() << " " << x() << " " << y() << "\n";
         break;
       case 10:
-        if (pick(2)) s << "text " << counted[pick(6)] << " " << x() << " " << y() << "\n";
-        else s << "text_rel " << counted[pick(6)] << " " << d() << " " << d() << "\n";
+        if (pick(2))
+          s << "text " << counted[pick(6)] << " " << x() << " " << y() << "\n";
+        else
+          s << "text_rel " << counted[pick(6)] << " " << d() << " " << d() << "\n";
         break;
       case 11:
         s << (pick(2) ? "text_cstr " : "text_cstr_rel ") << pick(30) << " " << cstr[pick(6)] << " "
           << d() << " " << d() << "\n";
         break;
       case 12:
-        if (pick(2)) s << "stroke_text " << counted[pick(7)] << " " << x() << " " << y() << " " << size() << "\n";
-        else s << "stroke_text_rel " << counted[pick(7)] << " " << d() << " " << d() << " " << size() << "\n";
+        if (pick(2))
+          s << "stroke_text " << counted[pick(7)] << " " << x() << " " << y() << " " << size()
+            << "\n";
+        else
+          s << "stroke_text_rel " << counted[pick(7)] << " " << d() << " " << d() << " " << size()
+            << "\n";
         break;
       case 13:
         s << (pick(2) ? "stroke_text_cstr " : "stroke_text_cstr_rel ") << pick(30) << " "
@@ -146,7 +172,8 @@ std::string generated_bank0_script(uint32_t seed, bool close) {
 std::vector<uint8_t> image_file() {
   std::ifstream in(VGW_IMAGE_PATH, std::ios::binary);
   if (!in) throw std::runtime_error(std::string("cannot open ") + VGW_IMAGE_PATH);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
 std::vector<uint8_t> image_with_planted_slot(unsigned slot, const std::vector<uint8_t>& code,
@@ -154,7 +181,9 @@ std::vector<uint8_t> image_with_planted_slot(unsigned slot, const std::vector<ui
   std::vector<uint8_t> file = image_file();
   const host::MzFile mz = host::MzFile::parse(file);
   const size_t base = size_t{mz.header_paragraphs} * 16;
-  auto word = [&](size_t at) { return static_cast<uint16_t>(file[base + at] | (file[base + at + 1] << 8)); };
+  auto word = [&](size_t at) {
+    return static_cast<uint16_t>(file[base + at] | (file[base + at + 1] << 8));
+  };
   auto set_word = [&](size_t at, uint16_t v) {
     file[base + at] = static_cast<uint8_t>(v);
     file[base + at + 1] = static_cast<uint8_t>(v >> 8);
@@ -165,17 +194,21 @@ std::vector<uint8_t> image_with_planted_slot(unsigned slot, const std::vector<ui
   if (then_enter) {
     const uint16_t after = static_cast<uint16_t>(kStubOffset + planted.size() + 3);
     const uint16_t rel = static_cast<uint16_t>(entry - after);
-    planted.insert(planted.end(), {0xE9, static_cast<uint8_t>(rel), static_cast<uint8_t>(rel >> 8)});
+    planted.insert(planted.end(),
+                   {0xE9, static_cast<uint8_t>(rel), static_cast<uint8_t>(rel >> 8)});
   }
-  if (planted.size() > kStubBytes) throw std::invalid_argument("planted code longer than the stubs");
+  if (planted.size() > kStubBytes)
+    throw std::invalid_argument("planted code longer than the stubs");
   for (size_t i = 0; i < planted.size(); ++i) file[base + kStubOffset + i] = planted[i];
   set_word(entry_at, kStubOffset);
   return file;
 }
 
-CommandRun run_command(const std::string& arguments, const std::string& environment) {
-  const std::string command =
-      (environment.empty() ? "" : "env " + environment + " ") + VGW1024_COMMAND + " " + arguments + " 2>&1";
+CommandRun run_command(const std::string& arguments, const std::string& environment,
+                       bool with_errors) {
+  const std::string command = (environment.empty() ? "" : "env " + environment + " ") +
+                              VGW1024_COMMAND + " " + arguments +
+                              (with_errors ? " 2>&1" : " 2>/dev/null");
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, "popen failed"};
   std::string out;

@@ -26,7 +26,9 @@ struct CommandRun {
   int status;
   std::string output;  // standard output and standard error together
 };
-// Runs vgw1024 with the arguments; `environment` (NAME=value ...) goes before it.
-CommandRun run_command(const std::string& arguments, const std::string& environment = "");
+// Runs vgw1024 with the arguments; `environment` (NAME=value ...) goes before
+// it. Without `with_errors` the output is standard output alone.
+CommandRun run_command(const std::string& arguments, const std::string& environment = "",
+                       bool with_errors = true);
 
 }  // namespace dostest

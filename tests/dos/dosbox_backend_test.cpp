@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "host/bank0_check.hpp"
@@ -27,27 +28,82 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+host::DosboxJob job(std::vector<uint8_t> call_file, std::vector<uint8_t> image = {},
+                    bool planes = false, std::optional<uint16_t> free_paragraphs = std::nullopt) {
+  host::DosboxJob j;
+  j.call_file = std::move(call_file);
+  j.image = std::move(image);
+  j.planes = planes;
+  j.free_paragraphs = free_paragraphs;
+  return j;
+}
+
 struct Case {
   std::string name;
   host::CallScript script;
   bool closes = false;  // the script ends with the driver's memory given back
+  host::SessionOptions options{};
 };
+
+// The lifecycle with little memory left, where DOS refuses: the status bytes,
+// the blocks granted and the filler's arithmetic must come out as they do on
+// the emulated DOS.
+std::vector<Case> short_of_memory_cases() {
+  struct Short {
+    uint16_t free;
+    const char* script;
+  };
+  const Short shorts[] = {
+      // The table fits, the ScratchBuffer does not: status 8 from DOS.
+      {300, "open_display @seg 2 @status\npeek status 1\nget_scratch_buffer\nclose_display\n"},
+      // Neither fits.
+      {200,
+       "alloc_buffers @seg 2 @status\npeek status 1\nfree_buffers\nopen_display @seg 1 @status\n"
+       "peek status 1\nclose_display\n"},
+      // No table, then the buffer: the display opens without a table.
+      {2000,
+       "open_display @seg 31 @status\npeek status 1\npeek seg 2\nget_scratch_buffer\nset_scale 2\n"
+       "get_scale\nclose_display\n"},
+      // Around the filler's own size: L - 2 - n is -1, 0 and 1.
+      {1025, "alloc_buffers @seg 1 @status\npeek status 1\nget_scratch_buffer\nfree_buffers\n"},
+      {1026, "alloc_buffers @seg 1 @status\npeek status 1\nget_scratch_buffer\nfree_buffers\n"},
+      {1027, "alloc_buffers @seg 1 @status\npeek status 1\nget_scratch_buffer\nfree_buffers\n"},
+      {0, "open_display @seg 4 @status\npeek status 1\nclose_display\n"},
+  };
+  std::vector<Case> cases;
+  for (const Short& sh : shorts) {
+    Case c;
+    c.name = std::to_string(sh.free) + " paragraphs free";
+    c.script =
+        host::parse_call_script(std::string("data seg zero 2\ndata status zero 1\n") + sh.script,
+                                "short" + std::to_string(sh.free) + ".calls");
+    c.closes = true;
+    c.options.free_paragraphs = sh.free;
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
 
 TEST(DosboxBackend, AgreesWithTheEmulatedBackendOnBank0Scripts) {
   std::vector<Case> cases;
   for (const auto& entry : std::filesystem::directory_iterator(VGW_EXAMPLES_DIR)) {
     if (entry.path().extension() != ".calls") continue;
     const host::CallScript script = host::read_call_script(entry.path().string());
-    const bool closes = !script.statements.empty() && script.statements.back().name == "close_display";
+    const bool closes =
+        !script.statements.empty() && script.statements.back().name == "close_display";
     cases.push_back({entry.path().filename().string(), script, closes});
   }
   for (uint32_t seed = 1; seed <= 10; ++seed) {
     const bool close = seed % 3 != 0;
-    cases.push_back({"generated seed " + std::to_string(seed),
-                     host::parse_call_script(dostest::generated_bank0_script(seed, close),
-                                             "seed" + std::to_string(seed) + ".calls"),
-                     close});
+    Case c{"generated seed " + std::to_string(seed),
+           host::parse_call_script(dostest::generated_bank0_script(seed, close),
+                                   "seed" + std::to_string(seed) + ".calls"),
+           close};
+    // Now and then the host that wants the notice and the block resized.
+    if (seed % 4 == 0) c.options.host_magic = seed % 8 == 0 ? 0 : 0xA55B;
+    cases.push_back(std::move(c));
   }
+  for (Case& c : short_of_memory_cases()) cases.push_back(std::move(c));
 
   // The emulated backend first: it decides which scripts stay in bank 0.
   std::vector<host::Bank0Check> emulated;
@@ -55,10 +111,11 @@ TEST(DosboxBackend, AgreesWithTheEmulatedBackendOnBank0Scripts) {
   std::vector<const Case*> played;
   int generated_played = 0;
   for (const Case& c : cases) {
-    host::Bank0Check check = host::check_bank0_only(c.script, {});
+    host::Bank0Check check = host::check_bank0_only(c.script, c.options);
     if (check.line) continue;
     if (c.name.rfind("generated", 0) == 0) ++generated_played;
-    jobs.push_back({host::compile_call_file(c.script), {}, true});
+    jobs.push_back(job(host::compile_call_file(c.script, c.options.host_magic), {}, true,
+                       c.options.free_paragraphs));
     emulated.push_back(std::move(check));
     played.push_back(&c);
   }
@@ -68,8 +125,8 @@ TEST(DosboxBackend, AgreesWithTheEmulatedBackendOnBank0Scripts) {
   ASSERT_TRUE(bank0_example) << "examples/bank0.calls reaches bank 1";
 
   const std::vector<host::DosboxOutcome> outcomes = host::run_in_dosbox(jobs);
-  std::cout << "[ dosbox   ] " << jobs.size() << " call files in one DOSBox run: "
-            << host::last_dosbox_seconds() << " s\n";
+  std::cout << "[ dosbox   ] " << jobs.size()
+            << " call files in one DOSBox run: " << host::last_dosbox_seconds() << " s\n";
   ASSERT_EQ(outcomes.size(), jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
     SCOPED_TRACE(played[i]->name);
@@ -79,16 +136,25 @@ TEST(DosboxBackend, AgreesWithTheEmulatedBackendOnBank0Scripts) {
     EXPECT_FALSE(o.error) << *o.error;
     EXPECT_EQ(o.results, lines_of(emulated[i].output));
     EXPECT_TRUE(o.chain_intact) << o.report("memory chain");
+    // DOSBox's video ROM: mode 0x104 stands in, and the driver finds port 0.
+    EXPECT_EQ(o.report("VESA mode"), "VESA mode 0104 stands in for mode 0055");
+    EXPECT_EQ(o.report("bank-register port"),
+              "bank-register port (the video ROM's word at C000:0010): 0000");
     if (played[i]->closes) {
       EXPECT_EQ(o.free_memory_restored, true) << o.report("free memory");
     }
     const auto& planes = emulated[i].session->machine().vga.planes();
+    if (emulated[i].session->machine().bios.log().empty()) {
+      EXPECT_TRUE(o.planes.empty()) << "planes from a display never opened";
+      continue;
+    }
     ASSERT_EQ(o.planes.size(), 4 * kBank0Bytes);
     for (int p = 0; p < 4; ++p) {
       for (uint32_t a = 0; a < kBank0Bytes; ++a) {
         if (planes[p][a] != o.planes[p * kBank0Bytes + a]) {
-          ADD_FAILURE() << "plane " << p << " differs first at row " << a / 128 << ", byte " << a % 128
-                        << ": emulated " << int(planes[p][a]) << ", DOSBox " << int(o.planes[p * kBank0Bytes + a]);
+          ADD_FAILURE() << "plane " << p << " differs first at row " << a / 128 << ", byte "
+                        << a % 128 << ": emulated " << int(planes[p][a]) << ", DOSBox "
+                        << int(o.planes[p * kBank0Bytes + a]);
           break;
         }
       }
@@ -120,7 +186,8 @@ TEST(DosboxBackend, ReportsInvalidOpcodesAndDivideErrorsWithTheirSlot) {
       "plant.calls");
   std::vector<host::DosboxJob> jobs;
   for (const Plant& p : plants) {
-    jobs.push_back({host::compile_call_file(script), dostest::image_with_planted_slot(18, p.code, p.then_enter), false});
+    jobs.push_back(job(host::compile_call_file(script),
+                       dostest::image_with_planted_slot(18, p.code, p.then_enter)));
   }
   const std::vector<host::DosboxOutcome> outcomes = host::run_in_dosbox(jobs);
   for (size_t i = 0; i < std::size(plants); ++i) {
@@ -159,11 +226,12 @@ TEST(DosboxBackend, VgwhostRefusesDamagedImagesBeforeDosLoadsThem) {
        "bytes does not fit its block of 64512 bytes"},
       {"relocation", damaged([&](auto& f) { set16(f, 0x1E, 0xFFF0), set16(f, 0x1E + 2, 0); }),
        "relocation item 0 at 0000:FFF0 lies outside the"},
-      {"truncated", damaged([](auto& f) { f.resize(f.size() - 100); }), "truncated: the size fields give"},
+      {"truncated", damaged([](auto& f) { f.resize(f.size() - 100); }),
+       "truncated: the size fields give"},
   };
   const host::CallScript script = host::parse_call_script("get_colour\n", "refuse.calls");
   std::vector<host::DosboxJob> jobs;
-  for (const Damage& d : damages) jobs.push_back({host::compile_call_file(script), d.image, false});
+  for (const Damage& d : damages) jobs.push_back(job(host::compile_call_file(script), d.image));
   const std::vector<host::DosboxOutcome> outcomes = host::run_in_dosbox(jobs);
   for (size_t i = 0; i < std::size(damages); ++i) {
     SCOPED_TRACE(damages[i].what);
@@ -175,18 +243,20 @@ TEST(DosboxBackend, VgwhostRefusesDamagedImagesBeforeDosLoadsThem) {
 }
 
 TEST(DosboxBackend, AHangingDriverIsStoppedAtTheTimeout) {
-  const host::CallScript script = host::parse_call_script("get_colour\nno_operation 0 0 0\n", "hang.calls");
-  host::DosboxJob job{host::compile_call_file(script), dostest::image_with_planted_slot(18, {0xEB, 0xFE}, false),
-                      false};
+  const host::CallScript script =
+      host::parse_call_script("get_colour\nno_operation 0 0 0\n", "hang.calls");
+  const host::DosboxJob hang = job(host::compile_call_file(script),
+                                   dostest::image_with_planted_slot(18, {0xEB, 0xFE}, false));
   host::DosboxOptions options;
   options.timeout_seconds = 6;
   const auto start = std::chrono::steady_clock::now();
   try {
-    host::run_in_dosbox({job}, options);
+    host::run_in_dosbox({hang}, options);
     FAIL() << "a hanging driver came back";
   } catch (const host::DosboxError& e) {
     const std::string what = e.what();
-    EXPECT_NE(what.find("dosbox did not finish within 6 s and was stopped"), std::string::npos) << what;
+    EXPECT_NE(what.find("dosbox did not finish within 6 s and was stopped"), std::string::npos)
+        << what;
     EXPECT_NE(what.find("after its output line 'get_colour -> 15'"), std::string::npos) << what;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
