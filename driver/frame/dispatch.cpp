@@ -2,6 +2,9 @@
 // to the C++ function of its operation.
 #include "frame/dispatch.hpp"
 
+#include "areas/blit.hpp"
+#include "areas/grid_dots.hpp"
+#include "areas/read_back.hpp"
 #include "areas/rectangles.hpp"
 #include "coords/lines.hpp"
 #include "coords/scale.hpp"
@@ -88,6 +91,15 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
     case 24:
       vgw::dashed_line_rel(a.sword(0), a.sword(1));
       return 0;
+    case 25:
+      vgw::grid_dots(a.word(0));
+      return 0;
+    case 26:
+      vgw::grid_dots_offset(a.word(0), a.sword(1), a.sword(2));
+      return 0;
+    case 27:
+      vgw::plot_points(a.sword(0), a.far(1));
+      return 0;
     case 28:
       vgw::line(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
       return 0;
@@ -99,6 +111,10 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
       return 0;
     case 31:
       vgw::move_rel(a.sword(0), a.sword(1));
+      return 0;
+    case 32:
+      vgw::blit_bitmap(a.far(0), a.sword(2), a.sword(3), a.sword(4), a.sword(5), a.word(6),
+                       a.word(7), a.byte(8));
       return 0;
     case 33:  // text_cstr
     case 34:  // text_cstr_rel
@@ -140,6 +156,9 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
       return 0;
     case 50:
       vgw::restore_region();
+      return 0;
+    case 51:
+      vgw::read_rows(a.word(0), a.word(1), a.far(2));
       return 0;
     case vgw::kEntrySlot:
       return vgw::driver_entry(a.far(0));

@@ -1,0 +1,24 @@
+// The turned copies of a bitmap for the blit's orientations 1 to 7, built in
+// the ScratchBuffer: the top-to-bottom flipped copy in its second area, the
+// turned copy in its first.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/hw.hpp"
+
+namespace vgw {
+
+// Each area of the ScratchBuffer holds this many bytes.
+inline constexpr uint16_t kScratchAreaBytes = 0x2000;
+
+// Builds the copy of the stored bitmap (width last_column + 1, height
+// last_row + 1) in `orientation` and points `bitmap` at it. Refuses, writing
+// nothing, when the orientation is above 7, when there is no ScratchBuffer,
+// when rows and bytes are not the shape the orientation gives, or when a copy
+// would not fit its area; so a copy drawn is always exact, and reading it
+// rows x bytes stays inside its area.
+bool transform_bitmap(hw::FarPtr& bitmap, uint16_t rows, uint16_t bytes, uint16_t last_column,
+                      uint16_t last_row, uint8_t orientation);
+
+}  // namespace vgw
