@@ -124,6 +124,38 @@ TEST(DifferentialTest, GeneratedSequences) {
     auto size = [&]() -> uint16_t {
       return pick(10) == 0 ? static_cast<uint16_t>(rng()) : static_cast<uint16_t>(pick(9) - 4);
     };
+    // Bitmaps and point lists: 8 KB at the same address in both sessions,
+    // random bytes in the first half and words of 0 to 1023 in the second.
+    // Blits and lists are kept small enough to lie inside it, so that the
+    // native build's guard sees only reads of what it was handed.
+    std::vector<uint8_t> area_bytes(0x2000);
+    for (size_t k = 0; k < area_bytes.size(); k += 2) {
+      const uint16_t v = static_cast<uint16_t>(k < 0x1000 ? rng() : pick(1024));
+      area_bytes[k] = static_cast<uint8_t>(v);
+      area_bytes[k + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    std::vector<hw::FarPtr> area(2), descriptor(2);
+    for (int i = 0; i < 2; ++i) {
+      area[i] = both[i]->place(area_bytes, "bitmaps and points");
+      descriptor[i] = both[i]->place_zero(6, "descriptor");
+    }
+    auto area_words = [&](std::vector<uint16_t>& words, uint16_t from) {
+      words.push_back(area[0].segment);
+      words.push_back(static_cast<uint16_t>(area[0].offset + from + 2 * pick(0x400)));
+    };
+    // Half the blits and point lists first get a window on the screen, an
+    // origin at its corner and a CurrentPoint inside it, so that they draw.
+    auto aim_at_screen = [&]() {
+      if (pick(2) != 0) return;
+      const uint16_t x0 = static_cast<uint16_t>(pick(600)), y0 = static_cast<uint16_t>(pick(400));
+      const uint16_t x1 = static_cast<uint16_t>(x0 + 100 + pick(300)), y1 = static_cast<uint16_t>(y0 + 100 + pick(300));
+      const uint16_t x = static_cast<uint16_t>(x0 - 20 + pick(200)), y = static_cast<uint16_t>(y0 - 20 + pick(200));
+      for (host::Session* s : both) {
+        s->call("set_window", {x0, y0, x1, y1});
+        s->call("set_origin", {x0, y0});
+        s->call("move_to", {x, y});
+      }
+    };
     const char* text_ops[] = {"text", "text_rel", "stroke_text", "stroke_text_rel"};
     const char* cstr_ops[] = {"text_cstr", "text_cstr_rel", "stroke_text_cstr", "stroke_text_cstr_rel"};
     const uint16_t max_scale = static_cast<uint16_t>(pick(6));
@@ -132,7 +164,7 @@ TEST(DifferentialTest, GeneratedSequences) {
     for (int step = 0; step < 400; ++step) {
       std::string op;
       std::vector<uint16_t> words;
-      switch (pick(14)) {
+      switch (pick(17)) {
         case 0: op = "set_colour", words = {static_cast<uint16_t>(pick(20))}; break;
         case 1: op = "set_scale", words = {static_cast<uint16_t>(pick(8))}; break;
         case 2: op = "set_window", words = {coord(), coord(), coord(), coord()}; break;
@@ -181,6 +213,47 @@ TEST(DifferentialTest, GeneratedSequences) {
           if (op == "place_cursor") words = {static_cast<uint16_t>(pick(3)), coord(), coord()};
           else if (op == "set_cursor_style") words = {static_cast<uint16_t>(pick(3)), size()};
           else if (op == "save_region") words = {coord(), coord(), coord(), coord()};
+          break;
+        }
+        case 14: {
+          // A stored bitmap up to 64 x 64 in any orientation, the drawn shape
+          // mostly the one it gives; now and then an orientation above 7 or
+          // a shape that does not match.
+          aim_at_screen();
+          op = "blit_bitmap";
+          area_words(words, 0);
+          const uint16_t width = static_cast<uint16_t>(1 + pick(64)), height = static_cast<uint16_t>(1 + pick(64));
+          const uint16_t code = static_cast<uint16_t>(pick(10) == 0 ? rng() : pick(8));
+          const bool quarter = code & 1;
+          uint16_t rows = quarter ? width : height;
+          uint16_t bytes = static_cast<uint16_t>(((quarter ? height : width) + 7) / 8);
+          if (pick(6) == 0) rows = static_cast<uint16_t>(pick(82) - 2), bytes = static_cast<uint16_t>(pick(14) - 2);
+          const uint16_t dx = pick(4) == 0 ? coord() : static_cast<uint16_t>(pick(40) - 20);
+          const uint16_t dy = pick(4) == 0 ? coord() : static_cast<uint16_t>(pick(40) - 20);
+          for (uint16_t v : {rows, bytes, dx, dy, static_cast<uint16_t>(width - 1), static_cast<uint16_t>(height - 1), code})
+            words.push_back(v);
+          break;
+        }
+        case 15: {
+          const uint16_t spacing = static_cast<uint16_t>(pick(10) == 0 ? rng() % 4 : 3 + pick(200));
+          if (pick(2) == 0) {
+            op = "grid_dots", words = {spacing};
+          } else {
+            op = "grid_dots_offset", words = {spacing, coord(), coord()};
+          }
+          break;
+        }
+        case 16: {
+          if (pick(2) == 0) {
+            aim_at_screen();
+            op = "plot_points";
+            words.push_back(static_cast<uint16_t>(pick(8) == 0 ? -static_cast<int>(pick(3)) : pick(500)));
+            area_words(words, 0x1000);
+          } else {
+            op = "read_rows";
+            words = {static_cast<uint16_t>(pick(900)), static_cast<uint16_t>(pick(140)),
+                     descriptor[0].segment, descriptor[0].offset};
+          }
           break;
         }
         case 12: op = pick(8) == 0 ? "show_banner" : "move_to", words = op == "move_to" ? std::vector<uint16_t>{coord(), coord()} : std::vector<uint16_t>{}; break;
