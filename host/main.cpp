@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/call_file.hpp"
 #include "host/call_script.hpp"
@@ -32,6 +33,9 @@ options:
   --png FILE                 write the screen as a 1024 x 768 PNG, standard VGA palette
   --frame FILE               write the screen as 786,432 colour values, rows top to bottom
   --vram FILE                write the four planes of video memory, 128 KB each, plane 0 first
+  --hardcopy FILE            after the script, read the screen back through read_rows in bands
+                             of 128 rows, as a host's hardcopy does, and write the page as a
+                             1-bit PNG: black where a pixel's colour is not 0, on white
   --stats                    print per call: instructions, 80386 clocks without wait states
                              and the deepest private-stack use (emulated), window reads and
                              writes, port writes and bank-register writes
@@ -127,7 +131,7 @@ int main(int argc, char** argv) {
 
   host::SessionOptions session_options;
   host::RunOptions run_options;
-  std::string script_path, png, frame, vram, frames_dir;
+  std::string script_path, png, frame, vram, hardcopy, frames_dir;
   uint16_t frames_every = 0;
   bool dosbox = false;
   std::string not_for_dosbox;  // an option the dosbox backend cannot honour
@@ -152,11 +156,15 @@ int main(int argc, char** argv) {
       else if (v == "native") session_options.backend = host::BackendKind::native;
       else if (v == "dosbox") dosbox = true;
       else return usage_error("--backend takes emulated, native or dosbox");
-    } else if (arg == "--png" || arg == "--frame" || arg == "--vram" || arg == "--image") {
+    } else if (arg == "--png" || arg == "--frame" || arg == "--vram" || arg == "--hardcopy" ||
+               arg == "--image") {
       const std::optional<std::string> v = value("file");
       if (!v) return usage_error(arg + " needs a file name");
-      (arg == "--png" ? png : arg == "--frame" ? frame : arg == "--vram" ? vram
-                                                                         : session_options.image_path) = *v;
+      (arg == "--png"        ? png
+       : arg == "--frame"    ? frame
+       : arg == "--vram"     ? vram
+       : arg == "--hardcopy" ? hardcopy
+                             : session_options.image_path) = *v;
     } else if (arg == "--frames") {
       const std::optional<std::string> v = value("directory");
       if (!v || v->empty()) return usage_error("--frames needs a directory");
@@ -196,6 +204,7 @@ int main(int argc, char** argv) {
   if (script_path.empty()) return usage_error("no script given");
   if (frames_every != 0 && frames_dir.empty()) return usage_error("--frames-every needs --frames DIR");
   if (!frames_dir.empty() && dosbox) not_for_dosbox = "--frames";
+  if (!hardcopy.empty() && dosbox) not_for_dosbox = "--hardcopy";
   if (dosbox && !not_for_dosbox.empty()) {
     return usage_error(not_for_dosbox + " is not available with --backend dosbox");
   }
@@ -217,6 +226,8 @@ int main(int argc, char** argv) {
       std::cerr << "vgw1024: " << frames->frames() << " frames written to " << frames->dir()
                 << " (frames.txt names the call of each)\n";
     }
+    std::vector<uint8_t> page;
+    if (!hardcopy.empty()) page = host::read_back_screen(session, run_options, std::cout);
     const auto& records = session.machine().guard.records();
     if (!records.empty()) {
       std::cerr << "vgw1024: the driver touched memory it does not own:\n";
@@ -229,6 +240,10 @@ int main(int argc, char** argv) {
     if (!png.empty()) host::write_png(png, vga), std::cerr << "vgw1024: picture written to " << png << "\n";
     if (!frame.empty()) host::write_frame(frame, vga), std::cerr << "vgw1024: frame written to " << frame << "\n";
     if (!vram.empty()) host::write_vram(vram, vga), std::cerr << "vgw1024: video memory written to " << vram << "\n";
+    if (!hardcopy.empty()) {
+      host::write_page_png(hardcopy, page);
+      std::cerr << "vgw1024: hardcopy written to " << hardcopy << "\n";
+    }
   } catch (const host::ScriptError& e) {
     std::cerr << e.what() << "\n";
     return 1;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <regex>
@@ -43,7 +44,13 @@ struct FileCloser {
 
 }  // namespace
 
-void write_png(const std::string& path, const machine::Vga& vga, int rows) {
+namespace {
+
+// A PNG 1024 pixels wide and `rows` high of `bit_depth` bits a pixel, each
+// row's bytes filled by `fill_row` (row number, the row's bytes).
+void write_screen_png(const std::string& path, int rows, int bit_depth, int colour_type,
+                      const std::vector<png_color>& palette,
+                      const std::function<void(int, std::vector<uint8_t>&)>& fill_row) {
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) throw std::runtime_error("cannot write " + path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -52,28 +59,52 @@ void write_png(const std::string& path, const machine::Vga& vga, int rows) {
     png_destroy_write_struct(&png, nullptr);
     throw std::runtime_error("libpng: out of memory");
   }
-  const std::vector<uint8_t> frame = frame_bytes(vga, rows);
+  std::vector<uint8_t> row(size_t{machine::kScreenWidth} * bit_depth / 8);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     throw std::runtime_error("libpng: cannot write " + path);
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, machine::kScreenWidth, static_cast<png_uint_32>(rows), 4, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = {kVgaPalette[i].r, kVgaPalette[i].g, kVgaPalette[i].b};
-  png_set_PLTE(png, info, palette, 16);
+  png_set_IHDR(png, info, machine::kScreenWidth, static_cast<png_uint_32>(rows), bit_depth,
+               colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_write_info(png, info);
-  std::vector<uint8_t> row(machine::kScreenWidth / 2);
   for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < machine::kScreenWidth; x += 2) {
-      const size_t i = size_t(y) * machine::kScreenWidth + x;
-      row[x / 2] = static_cast<uint8_t>((frame[i] << 4) | frame[i + 1]);
-    }
+    fill_row(y, row);
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+}
+
+}  // namespace
+
+void write_png(const std::string& path, const machine::Vga& vga, int rows) {
+  const std::vector<uint8_t> frame = frame_bytes(vga, rows);
+  std::vector<png_color> palette;
+  for (const Rgb& c : kVgaPalette) palette.push_back({c.r, c.g, c.b});
+  write_screen_png(path, rows, 4, PNG_COLOR_TYPE_PALETTE, palette,
+                   [&](int y, std::vector<uint8_t>& row) {
+                     for (int x = 0; x < machine::kScreenWidth; x += 2) {
+                       const size_t i = size_t(y) * machine::kScreenWidth + x;
+                       row[x / 2] = static_cast<uint8_t>((frame[i] << 4) | frame[i + 1]);
+                     }
+                   });
+}
+
+void write_page_png(const std::string& path, const std::vector<uint8_t>& bits) {
+  const size_t row_bytes = machine::kScreenWidth / 8;
+  if (bits.size() != row_bytes * machine::kScreenHeight) {
+    throw std::invalid_argument("a page is " + std::to_string(row_bytes * machine::kScreenHeight) +
+                                " bytes, given " + std::to_string(bits.size()));
+  }
+  // In 1-bit greyscale 0 is black: a printed (set) bit is written as 0.
+  write_screen_png(path, machine::kScreenHeight, 1, PNG_COLOR_TYPE_GRAY, {},
+                   [&](int y, std::vector<uint8_t>& row) {
+                     for (size_t k = 0; k < row_bytes; ++k)
+                       row[k] = static_cast<uint8_t>(~bits[y * row_bytes + k]);
+                   });
 }
 
 void write_frame(const std::string& path, const machine::Vga& vga, int rows) {

@@ -1,5 +1,6 @@
 // What the screen shows, as files: a PNG in the standard 16-colour VGA palette,
-// a raw frame of colour values, and the four planes of video memory.
+// a raw frame of colour values, the four planes of video memory, and a
+// printed page of one bit a pixel.
 #pragma once
 
 #include <array>
@@ -25,6 +26,9 @@ void write_png(const std::string& path, const machine::Vga& vga, int rows = mach
 void write_frame(const std::string& path, const machine::Vga& vga, int rows = machine::kScreenHeight);
 void write_vram(const std::string& path, const machine::Vga& vga,
                 uint32_t plane_bytes = machine::kPlaneBytes);  // plane 0 first, 128 KB each
+// A 1024 x 768 page of one bit a pixel (128 bytes a row, bit 7 leftmost) as a
+// 1-bit greyscale PNG: black where the bit is set, white elsewhere.
+void write_page_png(const std::string& path, const std::vector<uint8_t>& bits);
 
 // Numbered pictures of the screen as a session goes on, so that a user can
 // step through it: DIR/frame-00001.png, frame-00002.png, ... and DIR/frames.txt,

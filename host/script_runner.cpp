@@ -24,6 +24,25 @@ std::string far_text(uint16_t segment, uint16_t offset) {
   return buf;
 }
 
+// One call's line of --stats: what it cost the emulator and the adapter.
+void print_stats(std::ostream& out, const std::string& name, const Session& session,
+                 const CallResult& r, const machine::VgaCounters& before,
+                 const machine::VgaCounters& after) {
+  out << "  stats " << name << ":";
+  if (session.kind() == BackendKind::emulated) {
+    out << " instructions " << r.instructions << ", 386 clocks " << r.clocks << ", stack bytes "
+        << r.stack_bytes << ",";
+  }
+  out << " window reads " << after.window_reads - before.window_reads << ", window writes "
+      << after.window_writes - before.window_writes << ", port writes "
+      << after.port_writes - before.port_writes << ", bank writes "
+      << after.bank_register_writes - before.bank_register_writes << "\n";
+}
+
+constexpr uint16_t kScreenRows = 768;
+constexpr uint16_t kBandRows = 128;  // what the 16 KB ScratchBuffer holds
+constexpr uint16_t kBitmapRowBytes = 128;
+
 }  // namespace
 
 void run_call_script(const CallScript& script, Session& session, const RunOptions& options,
@@ -81,23 +100,44 @@ void run_call_script(const CallScript& script, Session& session, const RunOption
         } else if (st.operation.result != ResultKind::none) {
           out << st.name << " -> " << result_value(st.operation, r.ax, r.dx) << "\n";
         }
-        if (options.stats) {
-          out << "  stats " << st.name << ":";
-          if (session.kind() == BackendKind::emulated) {
-            out << " instructions " << r.instructions << ", 386 clocks " << r.clocks
-                << ", stack bytes " << r.stack_bytes << ",";
-          }
-          out << " window reads " << counters.window_reads - before.window_reads
-              << ", window writes " << counters.window_writes - before.window_writes
-              << ", port writes " << counters.port_writes - before.port_writes
-              << ", bank writes " << counters.bank_register_writes - before.bank_register_writes
-              << "\n";
-        }
+        if (options.stats) print_stats(out, st.name, session, r, before, counters);
         break;
       }
     }
   }
   if (options.frames) options.frames->finish(session.machine().vga);
+}
+
+std::vector<uint8_t> read_back_screen(Session& session, const RunOptions& options, std::ostream& out) {
+  const hw::FarPtr descriptor = session.place_zero(6, "hardcopy descriptor");
+  const machine::VgaCounters& counters = session.machine().vga.counters();
+  std::vector<uint8_t> bitmap;
+  bitmap.reserve(size_t{kScreenRows} * kBitmapRowBytes);
+  for (uint16_t start = 0; start < kScreenRows; start = static_cast<uint16_t>(start + kBandRows)) {
+    const machine::VgaCounters before = counters;
+    const CallResult r =
+        session.call("read_rows", {start, kBandRows, descriptor.segment, descriptor.offset});
+    if (options.stats) {
+      print_stats(out, "read_rows " + std::to_string(start) + " (hardcopy)", session, r, before,
+                  counters);
+    }
+    const uint16_t offset = session.read_word(descriptor);
+    const uint16_t segment =
+        session.read_word(hw::FarPtr{static_cast<uint16_t>(descriptor.offset + 2), descriptor.segment});
+    const uint16_t row_bytes =
+        session.read_word(hw::FarPtr{static_cast<uint16_t>(descriptor.offset + 4), descriptor.segment});
+    if (segment == 0) {
+      throw std::runtime_error(
+          "hardcopy: the driver has no ScratchBuffer to read the screen into (the script must "
+          "leave the display open)");
+    }
+    for (uint16_t row = 0; row < kBandRows; ++row) {
+      const std::vector<uint8_t> bytes = session.read(
+          hw::FarPtr{static_cast<uint16_t>(offset + row * row_bytes), segment}, kBitmapRowBytes);
+      bitmap.insert(bitmap.end(), bytes.begin(), bytes.end());
+    }
+  }
+  return bitmap;
 }
 
 }  // namespace host

@@ -24,4 +24,12 @@ struct RunOptions {
 void run_call_script(const CallScript& script, Session& session, const RunOptions& options,
                      std::ostream& out);
 
+// What a host's hardcopy prints: the whole screen read back through read_rows
+// in six bands of 128 rows, as the driver leaves them in its ScratchBuffer.
+// Returns 768 rows of 128 bytes, top row first, bit 7 of each byte the
+// leftmost pixel, a bit set where the pixel's colour is not 0. With stats, the
+// calls' counts are printed as the script's are. Throws std::runtime_error
+// when the driver has no ScratchBuffer to read into.
+std::vector<uint8_t> read_back_screen(Session& session, const RunOptions& options, std::ostream& out);
+
 }  // namespace host

@@ -54,6 +54,11 @@ std::string file_text(const std::filesystem::path& p) {
   return s.str();
 }
 
+std::vector<uint8_t> file_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
 class CommandTest : public ::testing::Test {
  protected:
   std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
@@ -227,6 +232,69 @@ TEST_F(CommandTest, FramesOptionErrors) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
   }
+}
+
+TEST_F(CommandTest, TheHardcopyIsTheFrameThresholdedAtColourZero) {
+  const std::string page = (dir_ / "page.png").string(), frame = (dir_ / "out.frame").string();
+  for (const char* backend : {"emulated", "native"}) {
+    SCOPED_TRACE(backend);
+    const CommandRun r = run_command("run " + std::string(VGW_EXAMPLES_DIR) + "/hardcopy.calls --backend " +
+                                     backend + " --hardcopy " + page + " --frame " + frame);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("hardcopy written to " + page), std::string::npos) << r.output;
+    const std::vector<uint8_t> rgb = png_rgb(page);
+    const std::vector<uint8_t> colours = file_bytes(frame);
+    ASSERT_EQ(colours.size(), 1024u * 768u);
+    ASSERT_EQ(rgb.size(), 3 * colours.size());
+    size_t black = 0, mismatched = 0;
+    for (size_t i = 0; i < colours.size(); ++i) {
+      const bool printed = rgb[3 * i] == 0 && rgb[3 * i + 1] == 0 && rgb[3 * i + 2] == 0;
+      const bool blank = rgb[3 * i] == 0xFF && rgb[3 * i + 1] == 0xFF && rgb[3 * i + 2] == 0xFF;
+      black += printed;
+      mismatched += colours[i] != 0 ? !printed : !blank;
+    }
+    EXPECT_EQ(mismatched, 0u);
+    EXPECT_GT(black, 100000u);  // the board is printed, not an empty page
+  }
+  // One bit a pixel, greyscale.
+  const std::vector<uint8_t> header = file_bytes(page);
+  ASSERT_GT(header.size(), 26u);
+  EXPECT_EQ(header[24], 1);  // bit depth
+  EXPECT_EQ(header[25], 0);  // colour type: greyscale
+}
+
+TEST_F(CommandTest, TheHardcopyScriptDrawsTheDemosFrame) {
+  const std::string demo = (dir_ / "demo.frame").string(), hardcopy = (dir_ / "hardcopy.frame").string();
+  ASSERT_EQ(run_command("run " + std::string(VGW_EXAMPLES_DIR) + "/demo.calls --frame " + demo).status, 0);
+  ASSERT_EQ(run_command("run " + std::string(VGW_EXAMPLES_DIR) + "/hardcopy.calls --frame " + hardcopy).status, 0);
+  EXPECT_TRUE(file_bytes(demo) == file_bytes(hardcopy))
+      << "examples/hardcopy.calls no longer draws what examples/demo.calls does";
+}
+
+TEST_F(CommandTest, HardcopyStatsShowOneWindowReadABytePerBand) {
+  const std::string s = script("hc.calls",
+                               "data seg zero 2\n"
+                               "data status zero 1\n"
+                               "open_display @seg 1 @status\n");
+  const CommandRun r = run_command("run " + s + " --stats --hardcopy " + (dir_ / "p.png").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* band : {"0", "128", "256", "384", "512", "640"}) {
+    EXPECT_NE(r.output.find(std::string("stats read_rows ") + band + " (hardcopy): instructions"),
+              std::string::npos)
+        << r.output;
+  }
+  size_t bands = 0;
+  for (size_t at = 0; (at = r.output.find("window reads 16384, window writes 0,", at)) != std::string::npos; ++at)
+    ++bands;
+  EXPECT_EQ(bands, 6u) << r.output;
+}
+
+TEST_F(CommandTest, AHardcopyNeedsTheScratchBuffer) {
+  const std::string s = script("closed.calls", "get_colour\n");
+  const CommandRun r = run_command("run " + s + " --hardcopy " + (dir_ / "p.png").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("no ScratchBuffer"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "p.png"));
 }
 
 TEST_F(CommandTest, EveryExampleRunsCleanOnTheRealImage) {
