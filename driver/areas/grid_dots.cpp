@@ -14,19 +14,19 @@ constexpr int16_t kMaxPairs = 0x4000;  // 4-byte pairs in one 64 KB segment
 
 // Of the dots start + i x step (0 <= i < count, step >= 1), keeps the run
 // that lands on 0 to limit - 1: moves start to its first dot and cuts count.
-void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, int16_t limit) {
-  int32_t first = start;
-  uint32_t skip = 0;
-  if (first < 0) skip = (static_cast<uint32_t>(-first) + step - 1) / step;
-  first += static_cast<int32_t>(skip * step);
-  if (skip >= count || first >= limit) {
-    count = 0;
-    return;
+// The arithmetic is unsigned 16-bit: no true value leaves 0 to 65535.
+void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint16_t limit) {
+  uint16_t first = as_unsigned(start);
+  if (start < 0) {
+    const uint16_t behind = static_cast<uint16_t>(-first);  // 1 to 32768
+    const uint16_t skip = static_cast<uint16_t>((behind - 1) / step + 1);
+    count = skip < count ? static_cast<uint16_t>(count - skip) : 0;
+    first = static_cast<uint16_t>(skip * step - behind);  // the first dot at 0 or right of it
   }
-  const uint32_t fit = static_cast<uint32_t>(limit - 1 - first) / step + 1;
-  count = static_cast<uint16_t>(count - skip);
-  if (count > fit) count = static_cast<uint16_t>(fit);
-  start = static_cast<int16_t>(first);
+  if (first >= limit) count = 0;
+  const uint16_t fit = static_cast<uint16_t>((limit - 1 - first) / step + 1);
+  if (count > fit) count = fit;
+  start = as_signed(first);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ hw::FarPtr bytes_in(hw::FarPtr p, uint16_t n) {
 
 }  // namespace
 
-void read_rows(uint16_t start_row, uint16_t row_count, hw::FarPtr descriptor) {
+// As in the blit's row writer: the window and buffer offsets stay in two
+// address registers.
+__attribute__((optimize("no-ivopts"))) void read_rows(uint16_t start_row, uint16_t row_count, hw::FarPtr descriptor) {
   const hw::FarPtr bitmap = g_driver.state.scratch;
   hw::far_write16(descriptor, bitmap.offset);
   hw::far_write16(bytes_in(descriptor, 2), bitmap.segment);

@@ -8,27 +8,17 @@ namespace vgw {
 
 namespace {
 
-constexpr uint8_t kMirrored = 4;  // orientations 4 to 7 start from the flipped copy
-constexpr uint8_t kFlipped = 6;   // the flipped copy is itself the result
+// The walk over the source sets pixel (x, y) of the source at column x and
+// row y of the copy, swapped when it turns a quarter, then mirrored left to
+// right and flipped top to bottom as its bits say.
+constexpr uint8_t kQuarter = 1, kMirror = 2, kFlip = 4;
+// By orientation 1 to 3: the quarter turn counter-clockwise, the half turn,
+// the quarter turn clockwise.
+constexpr uint8_t kWalks[4] = {0, kQuarter | kFlip, kMirror | kFlip, kQuarter | kMirror};
 
-hw::FarPtr bytes_in(hw::FarPtr p, uint16_t n) {
-  return hw::FarPtr{static_cast<uint16_t>(p.offset + n), p.segment};
-}
-
-// Where a pixel of the source lands in the copy: a row and a column, each
-// moved by one step per source column and by another per source row.
-struct Walk {
-  int16_t row, column;
-  int16_t row_step, column_step;          // per source column
-  int16_t next_row_step, next_column_step;  // per source row
-};
-
-// Quarter turns counter-clockwise (1) and clockwise (3) and the half turn (2),
-// for a source w pixels wide and h high.
-Walk turn_walk(uint8_t code, int16_t w, int16_t h) {
-  if (code == 1) return Walk{static_cast<int16_t>(w - 1), 0, -1, 0, 0, 1};
-  if (code == 3) return Walk{0, static_cast<int16_t>(h - 1), 1, 0, 0, -1};
-  return Walk{static_cast<int16_t>(h - 1), static_cast<int16_t>(w - 1), 0, -1, -1, 0};
+// v, or `size` - 1 - v when `mirror`.
+inline int16_t reflect(int16_t v, bool mirror, int16_t size) {
+  return mirror ? static_cast<int16_t>(size - 1 - v) : v;
 }
 
 }  // namespace
@@ -36,59 +26,63 @@ Walk turn_walk(uint8_t code, int16_t w, int16_t h) {
 bool transform_bitmap(hw::FarPtr& bitmap, uint16_t rows, uint16_t bytes, uint16_t last_column,
                       uint16_t last_row, uint8_t orientation) {
   const DrawState& s = g_driver.state;
-  const uint16_t w = static_cast<uint16_t>(last_column + 1), h = static_cast<uint16_t>(last_row + 1);
+  const int16_t w = as_signed(static_cast<uint16_t>(last_column + 1));
+  const int16_t h = as_signed(static_cast<uint16_t>(last_row + 1));
   const uint16_t stored_bytes = static_cast<uint16_t>((last_column >> 3) + 1);
   const bool quarter = orientation & 1;
-  // Quarter turns draw w rows of ceil(h / 8) bytes, the others h rows of
-  // ceil(w / 8): any other shape is refused, so every byte drawn is a byte
-  // of the copy.
-  if (orientation > 7 || s.scratch.segment == 0 || rows != (quarter ? w : h) ||
+  if (orientation > 7 || s.scratch.segment == 0 || rows != as_unsigned(quarter ? w : h) ||
       bytes != (quarter ? static_cast<uint16_t>((last_row >> 3) + 1) : stored_bytes) ||
       umul32(rows, bytes) > kScratchAreaBytes) {
     return false;
   }
-  hw::FarPtr source = bitmap;
-  uint8_t code = orientation;
-  if (code & kMirrored) {
-    if (umul32(stored_bytes, h) > kScratchAreaBytes) return false;
-    // The stored rows, last first, into the second area.
-    hw::FarPtr from = bytes_in(source, static_cast<uint16_t>(stored_bytes * last_row));
+  uint8_t walk = orientation;
+  if (orientation & 4) {
+    // Mirrored orientations start from the stored rows copied last first into
+    // the second area, then turn that copy: 4 by half a turn, 5 clockwise, 7
+    // counter-clockwise; 6 is the flipped copy itself.
+    if (umul32(stored_bytes, last_row) > uint32_t{kScratchAreaBytes} - stored_bytes) return false;
+    hw::FarPtr from{static_cast<uint16_t>(bitmap.offset + stored_bytes * last_row), bitmap.segment};
     hw::FarPtr to = s.scratch2;
-    for (uint16_t r = h; r != 0; --r) {
+    for (int16_t r = h; r != 0; --r) {
       for (uint16_t k = 0; k != stored_bytes; ++k) {
-        hw::far_write8(bytes_in(to, k), hw::far_read8(bytes_in(from, k)));
+        hw::far_write8(hw::FarPtr{static_cast<uint16_t>(to.offset + k), to.segment},
+                       hw::far_read8(hw::FarPtr{static_cast<uint16_t>(from.offset + k), from.segment}));
       }
       from.offset = static_cast<uint16_t>(from.offset - stored_bytes);
       to.offset = static_cast<uint16_t>(to.offset + stored_bytes);
     }
-    source = bitmap = s.scratch2;
-    if (code == kFlipped) return true;
-    code = static_cast<uint8_t>((code ^ 2) & 3);  // 4 becomes 2, 5 becomes 3, 7 becomes 1
+    bitmap = s.scratch2;
+    if (orientation == 6) return true;
+    walk = static_cast<uint8_t>((orientation ^ 2) & 3);
   }
-  // The copy is cleared whole, and only the copy: its every byte is drawn.
-  const hw::FarPtr copy = s.scratch;
-  const uint16_t copy_bytes = static_cast<uint16_t>(rows * bytes);
-  for (uint16_t k = 0; k != copy_bytes; ++k) hw::far_write8(bytes_in(copy, k), 0);
-  Walk p = turn_walk(code, as_signed(w), as_signed(h));
-  for (uint16_t r = 0; r != h; ++r) {
-    int16_t row = p.row, column = p.column;
+  const uint8_t how = kWalks[walk];
+  // The copy is cleared whole, then each 1 bit of the source sets its pixel.
+  const hw::FarPtr to = s.scratch;
+  const uint16_t size = static_cast<uint16_t>(rows * bytes);
+  for (uint16_t k = 0; k != size; ++k) {
+    hw::far_write8(hw::FarPtr{static_cast<uint16_t>(to.offset + k), to.segment}, 0);
+  }
+  hw::FarPtr from = bitmap;
+  for (int16_t y = 0; y != h; ++y) {
     uint8_t bits = 0;
-    for (uint16_t c = 0; c != w; ++c) {
-      if ((c & 7) == 0) bits = hw::far_read8(bytes_in(source, c >> 3));
+    for (int16_t x = 0; x != w; ++x) {
+      if ((x & 7) == 0) {
+        bits = hw::far_read8(hw::FarPtr{static_cast<uint16_t>(from.offset + (x >> 3)), from.segment});
+      }
       if (bits & 0x80) {
-        const hw::FarPtr at =
-            bytes_in(copy, static_cast<uint16_t>(row * bytes + (as_unsigned(column) >> 3)));
+        int16_t row = y, column = x;
+        if (how & kQuarter) row = x, column = y;
+        column = reflect(column, how & kMirror, (how & kQuarter) ? h : w);
+        row = reflect(row, how & kFlip, as_signed(rows));
+        const hw::FarPtr at{
+            static_cast<uint16_t>(to.offset + row * bytes + (as_unsigned(column) >> 3)), to.segment};
         hw::far_write8(at, static_cast<uint8_t>(hw::far_read8(at) | PixelBit.mask[column & 7]));
       }
       bits = static_cast<uint8_t>(bits << 1);
-      row = static_cast<int16_t>(row + p.row_step);
-      column = static_cast<int16_t>(column + p.column_step);
     }
-    source.offset = static_cast<uint16_t>(source.offset + stored_bytes);
-    p.row = static_cast<int16_t>(p.row + p.next_row_step);
-    p.column = static_cast<int16_t>(p.column + p.next_column_step);
+    from.offset = static_cast<uint16_t>(from.offset + stored_bytes);
   }
-  bitmap = copy;
+  bitmap = to;
   return true;
 }
 
