@@ -8,8 +8,9 @@ namespace vgw {
 // window offsets in two address registers instead of rebuilding one from the
 // other for every byte: a ninth fewer instructions per byte aligned, a fifth
 // fewer unaligned.
-__attribute__((optimize("no-ivopts"))) void write_bitmap_rows(hw::FarPtr source, uint16_t stride, uint16_t rows, uint16_t bytes,
-                       int16_t sx, int16_t sy) {
+__attribute__((optimize("no-ivopts"))) void write_bitmap_rows(hw::FarPtr source, uint16_t stride,
+                                                              uint16_t rows, uint16_t bytes,
+                                                              int16_t sx, int16_t sy) {
   apply_colour();
   uint16_t offset = frame_address(sx, sy);
   const uint8_t shift = static_cast<uint8_t>(sx & 7);

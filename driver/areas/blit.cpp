@@ -72,8 +72,8 @@ void blit_bitmap(hw::FarPtr bitmap, int16_t rows, int16_t bytes_per_row, int16_t
     return;
   }
   bitmap.offset = static_cast<uint16_t>(bitmap.offset + bytes_per_row * top_rows + left_bytes);
-  write_bitmap_rows(bitmap, as_unsigned(bytes_per_row), as_unsigned(drawn_rows),
-                    as_unsigned(bytes), sx, sy);
+  write_bitmap_rows(bitmap, as_unsigned(bytes_per_row), as_unsigned(drawn_rows), as_unsigned(bytes),
+                    sx, sy);
 }
 
 }  // namespace vgw

@@ -1,5 +1,6 @@
 #include "areas/grid_dots.hpp"
 
+#include "areas/far_bytes.hpp"
 #include "coords/scale.hpp"
 #include "raster/frame_layout.hpp"
 #include "raster/primitives.hpp"
@@ -62,9 +63,7 @@ void plot_points(int16_t count, hw::FarPtr list) {
   if (count > kMaxPairs) count = kMaxPairs;
   DrawState& s = g_driver.state;
   const int16_t kept_x = s.cur_x, kept_y = s.cur_y;
-  auto word_at = [&](uint16_t k) {
-    return as_signed(hw::far_read16(hw::FarPtr{static_cast<uint16_t>(list.offset + k), list.segment}));
-  };
+  auto word_at = [&](uint16_t k) { return as_signed(hw::far_read16(bytes_in(list, k))); };
   s.cur_x = word_at(0);
   s.cur_y = word_at(2);
   begin_plot();

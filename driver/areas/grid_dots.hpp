@@ -13,7 +13,9 @@ namespace vgw {
 // the window's world size less the offset holds spacings, plus one. Dots off
 // the screen are skipped; a spacing of 0 draws nothing.
 void grid_dots_offset(uint16_t spacing, int16_t x_offset, int16_t y_offset);
-inline void grid_dots(uint16_t spacing) { grid_dots_offset(spacing, 0, 0); }
+inline void grid_dots(uint16_t spacing) {
+  grid_dots_offset(spacing, 0, 0);
+}
 
 // Plots pair 0 of the PointList, then pair 0 plus each later pair, up to
 // `count` pairs or a (0, 0) pair after pair 0; points outside the window are

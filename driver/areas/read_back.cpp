@@ -1,5 +1,6 @@
 #include "areas/read_back.hpp"
 
+#include "areas/far_bytes.hpp"
 #include "raster/adapter.hpp"
 #include "state/driver_data.hpp"
 #include "state/int16.hpp"
@@ -13,15 +14,12 @@ constexpr uint8_t kColourDontCareIndex = 7;
 constexpr uint8_t kReadMode1 = 0x08;  // write mode 0, read mode 1
 constexpr uint16_t kMaxRows = 128;    // the 16 KB ScratchBuffer holds 128 rows of 128 bytes
 
-hw::FarPtr bytes_in(hw::FarPtr p, uint16_t n) {
-  return hw::FarPtr{static_cast<uint16_t>(p.offset + n), p.segment};
-}
-
 }  // namespace
 
 // As in the blit's row writer: the window and buffer offsets stay in two
 // address registers.
-__attribute__((optimize("no-ivopts"))) void read_rows(uint16_t start_row, uint16_t row_count, hw::FarPtr descriptor) {
+__attribute__((optimize("no-ivopts"))) void read_rows(uint16_t start_row, uint16_t row_count,
+                                                      hw::FarPtr descriptor) {
   const hw::FarPtr bitmap = g_driver.state.scratch;
   hw::far_write16(descriptor, bitmap.offset);
   hw::far_write16(bytes_in(descriptor, 2), bitmap.segment);

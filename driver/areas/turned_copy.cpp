@@ -1,5 +1,6 @@
 #include "areas/turned_copy.hpp"
 
+#include "areas/far_bytes.hpp"
 #include "raster/frame_layout.hpp"
 #include "state/driver_data.hpp"
 #include "state/int16.hpp"
@@ -41,12 +42,11 @@ bool transform_bitmap(hw::FarPtr& bitmap, uint16_t rows, uint16_t bytes, uint16_
     // the second area, then turn that copy: 4 by half a turn, 5 clockwise, 7
     // counter-clockwise; 6 is the flipped copy itself.
     if (umul32(stored_bytes, last_row) > uint32_t{kScratchAreaBytes} - stored_bytes) return false;
-    hw::FarPtr from{static_cast<uint16_t>(bitmap.offset + stored_bytes * last_row), bitmap.segment};
+    hw::FarPtr from = bytes_in(bitmap, static_cast<uint16_t>(stored_bytes * last_row));
     hw::FarPtr to = s.scratch2;
     for (int16_t r = h; r != 0; --r) {
       for (uint16_t k = 0; k != stored_bytes; ++k) {
-        hw::far_write8(hw::FarPtr{static_cast<uint16_t>(to.offset + k), to.segment},
-                       hw::far_read8(hw::FarPtr{static_cast<uint16_t>(from.offset + k), from.segment}));
+        hw::far_write8(bytes_in(to, k), hw::far_read8(bytes_in(from, k)));
       }
       from.offset = static_cast<uint16_t>(from.offset - stored_bytes);
       to.offset = static_cast<uint16_t>(to.offset + stored_bytes);
@@ -60,22 +60,22 @@ bool transform_bitmap(hw::FarPtr& bitmap, uint16_t rows, uint16_t bytes, uint16_
   const hw::FarPtr to = s.scratch;
   const uint16_t size = static_cast<uint16_t>(rows * bytes);
   for (uint16_t k = 0; k != size; ++k) {
-    hw::far_write8(hw::FarPtr{static_cast<uint16_t>(to.offset + k), to.segment}, 0);
+    hw::far_write8(bytes_in(to, k), 0);
   }
   hw::FarPtr from = bitmap;
   for (int16_t y = 0; y != h; ++y) {
     uint8_t bits = 0;
     for (int16_t x = 0; x != w; ++x) {
       if ((x & 7) == 0) {
-        bits = hw::far_read8(hw::FarPtr{static_cast<uint16_t>(from.offset + (x >> 3)), from.segment});
+        bits = hw::far_read8(bytes_in(from, static_cast<uint16_t>(x >> 3)));
       }
       if (bits & 0x80) {
         int16_t row = y, column = x;
         if (how & kQuarter) row = x, column = y;
         column = reflect(column, how & kMirror, (how & kQuarter) ? h : w);
         row = reflect(row, how & kFlip, as_signed(rows));
-        const hw::FarPtr at{
-            static_cast<uint16_t>(to.offset + row * bytes + (as_unsigned(column) >> 3)), to.segment};
+        const hw::FarPtr at =
+            bytes_in(to, static_cast<uint16_t>(row * bytes + (as_unsigned(column) >> 3)));
         hw::far_write8(at, static_cast<uint8_t>(hw::far_read8(at) | PixelBit.mask[column & 7]));
       }
       bits = static_cast<uint8_t>(bits << 1);

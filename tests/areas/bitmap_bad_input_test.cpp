@@ -8,7 +8,9 @@
 namespace vgwtest {
 namespace {
 
-uint16_t w(int v) { return static_cast<uint16_t>(v); }
+uint16_t w(int v) {
+  return static_cast<uint16_t>(v);
+}
 
 // A whole segment of the host's, handed to the driver byte by byte: bitmaps
 // and point lists read anywhere in it stay inside what the driver was given.
@@ -55,9 +57,9 @@ std::vector<BadCall> area_draws(hw::FarPtr descriptor) {
       blit(E, 0x7FFF, 0x4000, 0, 0, 0, 0, 0),
       blit(E, 2000, 200, 0, 0, 0, 0, 0),
       {"move_to", {500, 700}},
-      blit(0, 200, 20, 0, 0, 0, 0, 0),   // rows below 767
+      blit(0, 200, 20, 0, 0, 0, 0, 0),  // rows below 767
       {"move_to", {1000, 10}},
-      blit(0, 20, 20, 0, 0, 0, 0, 0),    // columns beyond 1023
+      blit(0, 20, 20, 0, 0, 0, 0, 0),  // columns beyond 1023
       // R or B of 0 or negative.
       {"move_to", {100, 100}},
       blit(0, 0, 4, 0, 0, 0, 0, 0),
@@ -120,20 +122,31 @@ class AreasBadInputTest : public DriverTest {};
 TEST_P(AreasBadInputTest, NothingLeavesTheFrameTheBuffersOrTheHostsSegment) {
   const BadCase cases[] = {
       {"the whole screen", 2, {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0, 0}}}},
-      {"origin maps below the screen", 2, {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0, 700}}}},
-      {"origin above and left", 2, {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {w(-5), w(-3)}}}},
+      {"origin maps below the screen",
+       2,
+       {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0, 700}}}},
+      {"origin above and left",
+       2,
+       {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {w(-5), w(-3)}}}},
       {"origin far off", 2, {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0x8000, 0x7FFF}}}},
       {"window the whole plane", 2, {{"set_window", {0x8000, 0x8000, 0x7FFF, 0x7FFF}}}},
       {"window half the plane", 2, {{"set_window", {w(-16384), w(-16384), 16383, 16383}}}},
       {"window inverted", 2, {{"set_window", {500, 500, 0, 0}}}},
-      {"divisor 2, the whole plane", 2,
+      {"divisor 2, the whole plane",
+       2,
        {{"set_scale", {2}}, {"set_window", {0x8000, 0x8000, 0x7FFF, 0x7FFF}}}},
-      {"divisor 4, window wider than the table", 4,
+      {"divisor 4, window wider than the table",
+       4,
        {{"set_scale", {4}}, {"set_window", {w(-30000), w(-30000), 30000, 30000}}}},
       {"divisor 64", 64, {{"set_scale", {64}}, {"set_window", {0, 0, 0x7FFF, 0x7FFF}}}},
-      {"divisor 64, origin off", 64,
-       {{"set_scale", {64}}, {"set_window", {0x8000, 0x8000, 0x7FFF, 0x7FFF}}, {"set_origin", {900, 700}}}},
-      {"divisor 1000", 0, {{"set_scale", {1000}}, {"set_window", {w(-32000), w(-32000), 32000, 32000}}}},
+      {"divisor 64, origin off",
+       64,
+       {{"set_scale", {64}},
+        {"set_window", {0x8000, 0x8000, 0x7FFF, 0x7FFF}},
+        {"set_origin", {900, 700}}}},
+      {"divisor 1000",
+       0,
+       {{"set_scale", {1000}}, {"set_window", {w(-32000), w(-32000), 32000, 32000}}}},
       {"no ScratchBuffer", 2, {{"free_buffers", {}}, {"set_window", {0, 0, 1023, 767}}}},
   };
   for (const BadCase& c : cases) {
@@ -146,7 +159,8 @@ TEST_P(AreasBadInputTest, NothingLeavesTheFrameTheBuffersOrTheHostsSegment) {
     const hw::FarPtr descriptor = s.place(std::vector<uint8_t>(6), "descriptor");
     machine::Vga& vga = s.machine().vga;
     for (int p = 0; p < 4; ++p)
-      for (uint32_t a = 0x18000; a < 0x20000; ++a) vga.set_plane_byte(p, a, static_cast<uint8_t>(a * 7 + p));
+      for (uint32_t a = 0x18000; a < 0x20000; ++a)
+        vga.set_plane_byte(p, a, static_cast<uint8_t>(a * 7 + p));
     for (const BadCall& b : c.setup) s.call(host::find_operation(b.operation)->slot, b.words);
     bool xor_mode = false;  // every other call in XOR mode
     for (const BadCall& b : area_draws(descriptor)) {
@@ -156,7 +170,8 @@ TEST_P(AreasBadInputTest, NothingLeavesTheFrameTheBuffersOrTheHostsSegment) {
     }
     for (int p = 0; p < 4; ++p)
       for (uint32_t a = 0x18000; a < 0x20000; ++a)
-        ASSERT_EQ(vga.plane_byte(p, a), static_cast<uint8_t>(a * 7 + p)) << "plane " << p << " at " << a;
+        ASSERT_EQ(vga.plane_byte(p, a), static_cast<uint8_t>(a * 7 + p))
+            << "plane " << p << " at " << a;
     for (const machine::GuardRecord& r : s.machine().guard.records())
       ADD_FAILURE() << r.what << " at 0x" << std::hex << r.address;
   }

@@ -10,7 +10,9 @@ namespace {
 
 using Pixels = std::vector<std::pair<int, int>>;
 
-uint16_t w(int v) { return static_cast<uint16_t>(v); }
+uint16_t w(int v) {
+  return static_cast<uint16_t>(v);
+}
 
 // A bitmap as pixels, px[y][x], and its bytes as the host stores them.
 struct Bits {
@@ -56,13 +58,27 @@ Bits oriented(const Bits& s, int code) {
       if (!s.px[y][x]) continue;
       int dx = x, dy = y;
       switch (code) {
-        case 1: dx = y, dy = W - 1 - x; break;
-        case 2: dx = W - 1 - x, dy = H - 1 - y; break;
-        case 3: dx = H - 1 - y, dy = x; break;
-        case 4: dx = W - 1 - x, dy = y; break;
-        case 5: dx = y, dy = x; break;
-        case 6: dx = x, dy = H - 1 - y; break;
-        case 7: dx = H - 1 - y, dy = W - 1 - x; break;
+        case 1:
+          dx = y, dy = W - 1 - x;
+          break;
+        case 2:
+          dx = W - 1 - x, dy = H - 1 - y;
+          break;
+        case 3:
+          dx = H - 1 - y, dy = x;
+          break;
+        case 4:
+          dx = W - 1 - x, dy = y;
+          break;
+        case 5:
+          dx = y, dy = x;
+          break;
+        case 6:
+          dx = x, dy = H - 1 - y;
+          break;
+        case 7:
+          dx = H - 1 - y, dy = W - 1 - x;
+          break;
       }
       d.px[dy][dx] = true;
     }
@@ -83,7 +99,8 @@ class BlitTest : public DriverTest {
   // Blits the stored bitmap `s` in `code` with its corner at the CurrentPoint.
   void blit_oriented(const Bits& s, int code) {
     const Bits d = oriented(s, code);
-    blit(place(s.bytes(), "bitmap"), d.height, d.row_bytes(), 0, 0, s.width - 1, s.height - 1, code);
+    blit(place(s.bytes(), "bitmap"), d.height, d.row_bytes(), 0, 0, s.width - 1, s.height - 1,
+         code);
   }
   // The screen bytes of `rows` rows of `bytes` bytes from screen (x, y): a
   // bit for each pixel whose colour is not 0.
@@ -105,7 +122,9 @@ class BlitTest : public DriverTest {
     for (int r = 0; r < d.height; ++r)
       for (int c = 0; c < d.width; ++c)
         if (d.px[r][c]) want.emplace_back(x + c, y + r);
-    std::sort(want.begin(), want.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    std::sort(want.begin(), want.end(), [](auto a, auto b) {
+      return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
     EXPECT_EQ(lit_pixels(), want);
   }
   std::vector<uint8_t> scratch_area(int area, size_t count) {
@@ -114,7 +133,8 @@ class BlitTest : public DriverTest {
   }
   void fill_scratch(uint8_t value) {
     const uint16_t seg = state().state.scratch.segment;
-    for (uint32_t k = 0; k < 0x4000; ++k) machine().memory.write8(machine::linear(seg, static_cast<uint16_t>(k)), value);
+    for (uint32_t k = 0; k < 0x4000; ++k)
+      machine().memory.write8(machine::linear(seg, static_cast<uint16_t>(k)), value);
   }
   void clear_screen() { call("clear_rect", {0, 0, 1023, 767}); }
 };
@@ -124,8 +144,16 @@ TEST_P(BlitTest, TwoRowsDrawTheirBitsInTwoVideoBytesEach) {
   const machine::VgaCounters before = machine().vga.counters();
   blit(place({0x81, 0xFF}), 2, 1, 0, 0, 0, 0, 0);
   const machine::VgaCounters& after = machine().vga.counters();
-  EXPECT_EQ(lit_pixels(), (Pixels{{10, 20}, {17, 20}, {10, 21}, {11, 21}, {12, 21}, {13, 21},
-                                  {14, 21}, {15, 21}, {16, 21}, {17, 21}}));
+  EXPECT_EQ(lit_pixels(), (Pixels{{10, 20},
+                                  {17, 20},
+                                  {10, 21},
+                                  {11, 21},
+                                  {12, 21},
+                                  {13, 21},
+                                  {14, 21},
+                                  {15, 21},
+                                  {16, 21},
+                                  {17, 21}}));
   // Columns 10 to 17 lie in video bytes 1 and 2: two latched writes a row.
   EXPECT_EQ(after.window_reads - before.window_reads, 4u);
   EXPECT_EQ(after.window_writes - before.window_writes, 4u);
@@ -152,8 +180,10 @@ TEST_P(BlitTest, APartlyClippedByteIsDroppedWhole) {
   call("set_origin", {100, 0});
   call("move_to", {97, 30});
   blit(place({0xFF, 0x81, 0x7E}), 1, 3, 0, 0, 0, 0, 0);
-  EXPECT_EQ(lit_pixels(), (Pixels{{105, 30}, {112, 30}, {114, 30}, {115, 30}, {116, 30},
-                                  {117, 30}, {118, 30}, {119, 30}}));
+  EXPECT_EQ(
+      lit_pixels(),
+      (Pixels{
+          {105, 30}, {112, 30}, {114, 30}, {115, 30}, {116, 30}, {117, 30}, {118, 30}, {119, 30}}));
 }
 
 TEST_P(BlitTest, RightAndBottomOverhangsDropWholeBytesAndRows) {
@@ -202,7 +232,8 @@ TEST_P(BlitTest, BitmapsWhollyOutsideTheWindowDrawNothing) {
   call("set_window", {100, 100, 200, 200});
   call("set_origin", {100, 100});
   const hw::FarPtr b = place({0xFF, 0xFF});
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{201, 150}, {150, 201}, {84, 150}, {150, 98}}) {
+  for (auto [x, y] :
+       std::vector<std::pair<int, int>>{{201, 150}, {150, 201}, {84, 150}, {150, 98}}) {
     call("move_to", {w(x), w(y)});
     blit(b, 2, 2, 0, 0, 0, 0, 0);
   }

@@ -71,7 +71,8 @@ TEST_P(ReadBackTest, RowsPastTheBottomComeBackAsZeros) {
   const machine::VgaCounters& after = machine().vga.counters();
   const std::vector<uint8_t> b = bitmap(0x4000);
   EXPECT_TRUE(std::all_of(b.begin(), b.begin() + 68 * 128, [](uint8_t v) { return v == 0xFF; }));
-  EXPECT_TRUE(std::all_of(b.begin() + 68 * 128, b.begin() + 100 * 128, [](uint8_t v) { return v == 0; }));
+  EXPECT_TRUE(
+      std::all_of(b.begin() + 68 * 128, b.begin() + 100 * 128, [](uint8_t v) { return v == 0; }));
   // Only the 12,800 bytes asked for are written.
   EXPECT_TRUE(std::all_of(b.begin() + 100 * 128, b.end(), [](uint8_t v) { return v == 0xA5; }));
   EXPECT_EQ(after.window_reads - before.window_reads, 68u * 128);
@@ -84,7 +85,8 @@ TEST_P(ReadBackTest, ABandAcrossRow512SwitchesTheBankOnce) {
   EXPECT_EQ(machine().vga.counters().bank_register_writes - before, 1u);
   const std::vector<uint8_t> b = bitmap(20 * 128);
   for (int r = 0; r < 20; ++r)
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + r * 128, b.begin() + (r + 1) * 128), expected_row(500 + r))
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + r * 128, b.begin() + (r + 1) * 128),
+              expected_row(500 + r))
         << "row " << 500 + r;
 }
 
