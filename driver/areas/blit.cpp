@@ -12,9 +12,12 @@ namespace vgw {
 
 namespace {
 
+// These run a few times a call, not a pixel: kept out of line, they save
+// the four or two copies that inlining them would make.
+
 // A positive overhang of o world units as bitmap pixels, o / scale rounded
 // up (the ScaleTable entry of o + scale - 1); 0 for no overhang.
-int16_t overhang_pixels(int16_t o) {
+__attribute__((noinline)) int16_t overhang_pixels(int16_t o) {
   if (o <= 0) return 0;
   const uint16_t s = g_driver.state.scale;
   if (s == 1) return o;
@@ -28,7 +31,7 @@ int16_t bytes_holding(int16_t pixels) {
 
 // The corner's world offset from the window's edge in pixels; a negative
 // offset maps to the negated pixels of its magnitude.
-int16_t corner_pixels(int16_t t) {
+__attribute__((noinline)) int16_t corner_pixels(int16_t t) {
   if (t < 0) return static_cast<int16_t>(-scaled(static_cast<int16_t>(-t)));
   return scaled(t);
 }
