@@ -84,6 +84,8 @@ bool check_open_file(uint16_t handle, ImageInfo& info, TextSink& why) {
   info.load_paragraphs = static_cast<uint16_t>((info.load_bytes + 15) / 16);
   info.block_paragraphs = static_cast<uint16_t>(info.load_paragraphs + kImageSlackParagraphs);
   info.relocations = relocations;
+  info.header_bytes = static_cast<uint16_t>(header_bytes);
+  info.table_offset = table;
   if (relocations != 0 && static_cast<uint32_t>(table) + 4u * relocations > file_size) {
     why.put("relocation table of ");
     why.put_decimal(relocations);
@@ -117,7 +119,48 @@ bool check_open_file(uint16_t handle, ImageInfo& info, TextSink& why) {
   return true;
 }
 
+bool check_open_relocated(uint16_t handle, const ImageInfo& info, uint16_t load, TextSink& why) {
+  for (uint16_t i = 0; i < info.relocations; ++i) {
+    uint8_t item[4], word[2];
+    if (!read_at(handle, info.table_offset + 4u * i, item, 4)) {
+      why.put("cannot read the relocation table");
+      return false;
+    }
+    const uint16_t offset = word_at(item, 0), segment = word_at(item, 2);
+    const uint32_t at = static_cast<uint32_t>(segment) * 16 + offset;
+    if (!read_at(handle, info.header_bytes + at, word, 2)) {
+      why.put("cannot read the load image");
+      return false;
+    }
+    const uint16_t in_memory =
+        peek16(static_cast<uint16_t>(load + (at >> 4)), static_cast<uint16_t>(at & 15));
+    if (in_memory != static_cast<uint16_t>(word_at(word, 0) + load)) {
+      why.put("relocation item ");
+      why.put_decimal(i);
+      why.put(" at ");
+      why.put_far(segment, offset);
+      why.put(" holds ");
+      why.put_hex4(in_memory);
+      why.put(", not ");
+      why.put_hex4(static_cast<uint16_t>(word_at(word, 0) + load));
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool check_relocated(const char* path, const ImageInfo& info, uint16_t segment, TextSink& why) {
+  const Reply r = open_file(path, 0);
+  if (r.failed) {
+    why.put("cannot open it again");
+    return false;
+  }
+  const bool ok = check_open_relocated(r.ax, info, segment, why);
+  close_file(r.ax);
+  return ok;
+}
 
 bool check_image(const char* path, ImageInfo& info, TextSink& why) {
   const Reply r = open_file(path, 0);

@@ -19,10 +19,16 @@ struct ImageInfo {
   uint16_t load_paragraphs = 0;
   uint16_t block_paragraphs = 0;  // the block VGWHOST allocates for it
   uint16_t relocations = 0;
+  uint16_t header_bytes = 0;
+  uint16_t table_offset = 0;  // of the relocation table in the file
 };
 
 // Reads the file's header and relocation table. On a fault writes the reason
 // to `why` (one line, no end of line) and returns false.
 bool check_image(const char* path, ImageInfo& info, TextSink& why);
+
+// After DOS loaded the image at `segment` relocated by `segment`: every
+// relocated word must hold its value in the file plus the segment.
+bool check_relocated(const char* path, const ImageInfo& info, uint16_t segment, TextSink& why);
 
 }  // namespace dos

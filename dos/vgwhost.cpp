@@ -590,6 +590,15 @@ uint8_t run() {
     detail.put_decimal(error);
     return fail("DOS did not load the image: error ", &detail);
   }
+  if (dos::LineBuf bad; !dos::check_relocated(g_options.image, image, image_segment, bad)) {
+    return fail("DOS's loader did not relocate the image: ", &bad);
+  }
+  report_start();
+  g_out.put("DOS loaded the image at ");
+  g_out.put_hex4(image_segment);
+  g_out.put(" and applied its ");
+  g_out.put_decimal(image.relocations);
+  g_out.put(image.relocations == 1 ? " relocation\n" : " relocations\n");
   const dos::ChainReport chain = dos::walk_chain();
   if (!chain.intact) return fail("DOS's memory chain is damaged before the script");
   g_chain_end = chain.end;

@@ -94,6 +94,11 @@ std::string job_name(const char* stem, size_t i, const char* extension) {
   return stem + std::to_string(i) + extension;
 }
 
+// The machine: an S3 card (VESA modes), a 386 that refuses later
+// instructions, the normal core, which interprets every instruction, a fixed
+// million instructions a millisecond (DOSBox then runs flat out; "max" keeps
+// probing and takes twice as long), no sound devices, and no EMS, XMS or
+// UMBs, so that conventional memory is all DOS has.
 std::string configuration(const fs::path& dir, const std::vector<DosboxJob>& jobs) {
   std::ostringstream c;
   c << "[sdl]\nfullscreen=false\noutput=surface\nusescancodes=false\n"

@@ -24,7 +24,9 @@ image, calls driver_entry, then makes each call of the script in turn, printing
 the results the host receives.
 
 compile writes the call file that VGWHOST.EXE plays on DOS:
-  VGWHOST VGW1024.EXE FILE [/out FILE] [/planes FILE] [/pause] [/vesa]
+  VGWHOST VGW1024.EXE FILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit] [/free N]
+With --backend dosbox, --free-paragraphs, --magic and --image apply; pictures hold
+rows 0 to 511, and a script that reaches bank 1 is refused.
 
 options:
   --backend emulated|native|dosbox

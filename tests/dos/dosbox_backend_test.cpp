@@ -136,7 +136,10 @@ TEST(DosboxBackend, AgreesWithTheEmulatedBackendOnBank0Scripts) {
     EXPECT_FALSE(o.error) << *o.error;
     EXPECT_EQ(o.results, lines_of(emulated[i].output));
     EXPECT_TRUE(o.chain_intact) << o.report("memory chain");
-    // DOSBox's video ROM: mode 0x104 stands in, and the driver finds port 0.
+    // DOSBox's loader relocates; its video ROM: mode 0x104 stands in, and
+    // the driver finds port 0.
+    EXPECT_NE(o.report("DOS loaded the image at ").find(" and applied its "), std::string::npos)
+        << o.output;
     EXPECT_EQ(o.report("VESA mode"), "VESA mode 0104 stands in for mode 0055");
     EXPECT_EQ(o.report("bank-register port"),
               "bank-register port (the video ROM's word at C000:0010): 0000");
