@@ -24,7 +24,22 @@
      'P' peek     script line word, offset word, count word (0 for 65,536),
                   then the block's name (length byte, characters)
      'Q' peekptr  as peek; the offset is that of the far pointer to read
-     'E' the end of the statements */
+     'E' the end of the statements
+   and, for probing the adapter itself rather than the driver (no call
+   script writes them):
+     'O' port word, byte: OUT of the byte to the port
+     'I' port word: IN from the port, printed as "in PPPP: xx"
+     'W' offset word, byte: the byte written to the video window at A000
+     'R' offset word: a byte read from the window, printed as "read OOOO: xx"
+   and DOS's memory functions:
+     'a' paragraphs word: 48h, printed as "dos 48h BBBB: ok SSSS" or
+         "dos 48h BBBB: error EEEE largest LLLL"
+     'f' segment word: 49h, printed as "dos 49h SSSS: ok" or "... error EEEE"
+     's' segment word, paragraphs word: 4Ah, printed as "dos 4Ah SSSS BBBB: ok"
+         or "... error EEEE largest LLLL"
+     'm' segment word: the chain of control blocks from DOS's first one,
+         those at or above the segment, as "chain: MMMM M used SSSS, ..."
+         (free or used, the size), ending at the 'Z' block */
 #ifndef VGW_DOS_CALL_FILE_FORMAT_H
 #define VGW_DOS_CALL_FILE_FORMAT_H
 
@@ -37,6 +52,14 @@
 #define VGW_CALL_TAG_PEEK 'P'
 #define VGW_CALL_TAG_PEEKPTR 'Q'
 #define VGW_CALL_TAG_END 'E'
+#define VGW_CALL_TAG_PORT_OUT 'O'
+#define VGW_CALL_TAG_PORT_IN 'I'
+#define VGW_CALL_TAG_WINDOW_WRITE 'W'
+#define VGW_CALL_TAG_WINDOW_READ 'R'
+#define VGW_CALL_TAG_DOS_ALLOCATE 'a'
+#define VGW_CALL_TAG_DOS_FREE 'f'
+#define VGW_CALL_TAG_DOS_RESIZE 's'
+#define VGW_CALL_TAG_DOS_CHAIN 'm'
 
 #define VGW_CALL_RESULT_NONE 0
 #define VGW_CALL_RESULT_BYTE 1

@@ -412,6 +412,90 @@ bool read_into_segment(dos::InFile& in, uint16_t segment, uint16_t offset, uint1
   return true;
 }
 
+// Port and window access of a probe statement.
+bool probe(dos::InFile& in, uint8_t tag) {
+  uint16_t where;
+  uint8_t value = 0;
+  const bool writes = tag == VGW_CALL_TAG_PORT_OUT || tag == VGW_CALL_TAG_WINDOW_WRITE;
+  if (!in.u16(where) || (writes && !in.u8(value))) return false;
+  constexpr uint16_t kWindow = 0xA000;
+  switch (tag) {
+    case VGW_CALL_TAG_PORT_OUT:
+      dos::port_out(where, value);
+      return true;
+    case VGW_CALL_TAG_WINDOW_WRITE:
+      dos::poke8(kWindow, where, value);
+      return true;
+    case VGW_CALL_TAG_PORT_IN:
+      g_out.put("in ");
+      value = dos::port_in(where);
+      break;
+    default:
+      g_out.put("read ");
+      value = dos::peek8(kWindow, where);
+      break;
+  }
+  g_out.put_hex4(where);
+  g_out.put(": ");
+  g_out.put_hex2(value);
+  g_out.put('\n');
+  return true;
+}
+
+// DOS memory function of a probe statement.
+bool probe_dos(dos::InFile& in, uint8_t tag) {
+  uint16_t first, paragraphs = 0;
+  if (!in.u16(first) || (tag == VGW_CALL_TAG_DOS_RESIZE && !in.u16(paragraphs))) return false;
+  if (tag == VGW_CALL_TAG_DOS_CHAIN) {
+    g_out.put("chain:");
+    uint16_t mcb = dos::first_mcb();
+    for (uint16_t n = 0; n < 4096; ++n) {
+      const uint8_t signature = dos::peek8(mcb, 0);
+      if (signature != 'M' && signature != 'Z') {
+        g_out.put(" damaged");
+        break;
+      }
+      const uint16_t size = dos::peek16(mcb, 3);
+      if (mcb >= first) {
+        g_out.put(' ');
+        g_out.put_hex4(mcb);
+        g_out.put(' ');
+        g_out.put(static_cast<char>(signature));
+        g_out.put(dos::peek16(mcb, 1) == 0 ? " free " : " used ");
+        g_out.put_hex4(size);
+      }
+      if (signature == 'Z') break;
+      mcb = static_cast<uint16_t>(mcb + 1 + size);
+    }
+    g_out.put('\n');
+    return true;
+  }
+  dos::Reply r;
+  g_out.put("dos ");
+  if (tag == VGW_CALL_TAG_DOS_ALLOCATE) {
+    g_out.put("48h ");
+    r = dos::allocate(first);
+  } else if (tag == VGW_CALL_TAG_DOS_FREE) {
+    g_out.put("49h ");
+    r = dos::free_block(first);
+  } else {
+    g_out.put("4Ah ");
+    r = dos::resize(first, paragraphs);
+  }
+  g_out.put_hex4(first);
+  if (tag == VGW_CALL_TAG_DOS_RESIZE) g_out.put(' '), g_out.put_hex4(paragraphs);
+  if (!r.failed) {
+    g_out.put(": ok");
+    if (tag == VGW_CALL_TAG_DOS_ALLOCATE) g_out.put(' '), g_out.put_hex4(r.ax);
+  } else {
+    g_out.put(": error ");
+    g_out.put_hex4(r.ax);
+    if (tag != VGW_CALL_TAG_DOS_FREE) g_out.put(" largest "), g_out.put_hex4(r.bx);
+  }
+  g_out.put('\n');
+  return true;
+}
+
 // Returns kStatusOk at the end of the statements.
 uint8_t play(dos::InFile& in) {
   for (;;) {
@@ -425,6 +509,16 @@ uint8_t play(dos::InFile& in) {
           !read_into_segment(in, g_data_segment, offset, length)) {
         return fail("the call file is damaged in a data block");
       }
+      continue;
+    }
+    if (tag == VGW_CALL_TAG_PORT_OUT || tag == VGW_CALL_TAG_PORT_IN ||
+        tag == VGW_CALL_TAG_WINDOW_WRITE || tag == VGW_CALL_TAG_WINDOW_READ) {
+      if (!probe(in, tag)) return fail("the call file is damaged in a probe");
+      continue;
+    }
+    if (tag == VGW_CALL_TAG_DOS_ALLOCATE || tag == VGW_CALL_TAG_DOS_FREE ||
+        tag == VGW_CALL_TAG_DOS_RESIZE || tag == VGW_CALL_TAG_DOS_CHAIN) {
+      if (!probe_dos(in, tag)) return fail("the call file is damaged in a probe");
       continue;
     }
     if (tag == VGW_CALL_TAG_PEEK || tag == VGW_CALL_TAG_PEEKPTR) {

@@ -67,8 +67,6 @@ bool sound(uint16_t mcb, const Mcb& b, uint16_t arena_end) {
   return b.signature == kLast ? end <= arena_end : end < arena_end;
 }
 
-// Walks the chain to the control block of `segment`: 0 and the error code
-// (9 not in the chain, 7 chain damaged) when there is none.
 // Joins the free blocks that follow block `mcb` into `b` (in `b` only: the
 // caller writes it back); false when the chain is damaged on the way.
 bool absorb_free_followers(const Memory& m, uint16_t mcb, Mcb& b, uint16_t arena_end) {
@@ -83,26 +81,12 @@ bool absorb_free_followers(const Memory& m, uint16_t mcb, Mcb& b, uint16_t arena
   return true;
 }
 
-uint16_t find_block(const Memory& m, uint16_t first_mcb, uint16_t arena_end, uint16_t segment,
-                    uint16_t& error) {
-  const uint16_t target = static_cast<uint16_t>(segment - 1);
-  uint16_t mcb = first_mcb;
-  for (;;) {
-    const Mcb b = read_mcb(m, mcb);
-    if (!sound(mcb, b, arena_end)) {
-      error = Dos::kErrorArenaTrashed;
-      return 0;
-    }
-    if (mcb == target) {
-      error = 0;
-      return mcb;
-    }
-    if (b.signature == kLast || mcb > target) {
-      error = Dos::kErrorBadBlock;
-      return 0;
-    }
-    mcb = static_cast<uint16_t>(block_end(mcb, b));
-  }
+// DOS takes the paragraph below `segment` for the block's control block when
+// its signature is 'M' or 'Z'; it does not walk the chain to check (a segment
+// freed twice, whose block has since been joined into another, still passes).
+bool has_block_signature(const Memory& m, uint16_t segment) {
+  const uint8_t signature = m.read8(base(static_cast<uint16_t>(segment - 1)));
+  return signature == kMore || signature == kLast;
 }
 
 }  // namespace
@@ -161,11 +145,10 @@ DosReply Dos::allocate(uint16_t paragraphs) {
 }
 
 DosReply Dos::free(uint16_t segment) {
-  uint16_t error = 0;
-  const uint16_t mcb = find_block(memory_, first_mcb_, arena_end_, segment, error);
+  const uint16_t mcb = static_cast<uint16_t>(segment - 1);
   DosReply reply;
-  if (error != 0) {
-    reply = fail(error);
+  if (!has_block_signature(memory_, segment)) {
+    reply = fail(kErrorBadBlock);  // 49h has no other error
   } else {
     Mcb b = read_mcb(memory_, mcb);
     b.owner = 0;
@@ -178,21 +161,22 @@ DosReply Dos::free(uint16_t segment) {
 }
 
 DosReply Dos::resize(uint16_t segment, uint16_t paras) {
-  uint16_t error = 0;
-  const uint16_t mcb = find_block(memory_, first_mcb_, arena_end_, segment, error);
+  const uint16_t mcb = static_cast<uint16_t>(segment - 1);
   DosReply reply;
-  if (error != 0) {
-    reply = fail(error);
+  Mcb b = read_mcb(memory_, mcb);
+  if (!has_block_signature(memory_, segment) || !sound(mcb, b, arena_end_)) {
+    // A segment that is no block is a damaged arena to 4Ah (to 49h it is a
+    // bad block); BX stays as the caller set it.
+    reply = fail(kErrorArenaTrashed, paras);
   } else {
-    Mcb b = read_mcb(memory_, mcb);
-    const uint16_t former = b.size;
     if (!absorb_free_followers(memory_, mcb, b, arena_end_)) {
       // Nothing was written yet: the chain stays as it was found.
-      reply = fail(kErrorArenaTrashed);
+      reply = fail(kErrorArenaTrashed, paras);
     } else {
+      // A block that cannot grow as far as asked grows as far as it can.
       const uint16_t available = b.size;
       const bool fits = available >= paras;
-      const uint16_t keep = fits ? paras : former;
+      const uint16_t keep = fits ? paras : available;
       if (b.size > keep) {
         create_mcb(memory_, static_cast<uint16_t>(mcb + 1 + keep),
                    Mcb{b.signature, 0, static_cast<uint16_t>(b.size - keep - 1)});
@@ -201,13 +185,13 @@ DosReply Dos::resize(uint16_t segment, uint16_t paras) {
       }
       write_mcb(memory_, mcb, b);
       reply = fits ? DosReply{false, segment, 0} : fail(kErrorNoMemory, available);
-      if (fits && guard_) {
+      if (guard_) {
         const std::string label = block_label(segment);
         const bool held = std::any_of(guard_->owned().begin(), guard_->owned().end(),
                                       [&](const Guard::Range& r) { return r.label == label; });
         if (held) {
           guard_->disown(label);
-          guard_->own(base(segment), base(segment) + paras * kParagraph, label);
+          guard_->own(base(segment), base(segment) + uint32_t{keep} * kParagraph, label);
         }
       }
     }

@@ -53,7 +53,9 @@ class Dos {
 
   DosReply allocate(uint16_t paragraphs);            // 48h, BX in
   DosReply free(uint16_t segment);                   // 49h, ES in
-  DosReply resize(uint16_t segment, uint16_t paras); // 4Ah, ES and BX in
+  // 4Ah, ES and BX in. A block that cannot grow as far as asked is made as
+  // large as it can be (error 8, BX that size), as DOS 2.1 and later do.
+  DosReply resize(uint16_t segment, uint16_t paras);
   void print(const std::string& text);               // 09h, text without '$'
 
   // 09h at the register level: reads segment:offset up to '$' (at most 64 KB).

@@ -1,5 +1,10 @@
 // What DOSBox's DOS and VGA showed of our models, each disagreement fixed in
-// the model and pinned here, on both backends.
+// the model. The memory map is pinned here, on both backends; DOS's replies
+// (4Ah grows a block as far as it can when it cannot grow as asked, and
+// answers 7 to a segment that is no block; 49h and 4Ah take the paragraph
+// below the segment for its control block without walking the chain) are
+// pinned in tests/machine/dos_test.cpp and played live against DOSBox in
+// dos_probe_test.cpp; the VGA's registers in vga_probe_test.cpp.
 #include "tests/support/driver_test.hpp"
 
 namespace {

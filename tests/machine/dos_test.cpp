@@ -125,15 +125,14 @@ TEST_F(DosFreedPairTest, ResizeGrowsIntoFollowingFreeSpace) {
       (Blocks{{0x100, 'M', kOwner, 0x150}, {0x251, 'M', 0, 0xB0}, {0x302, 'Z', kOwner, 0xFD}}));
 }
 
-TEST_F(DosFreedPairTest, ResizeFailureReportsTheMostTheBlockCanHoldAndKeepsIt) {
+// As DOS 2.1 and later (and DOSBox) do: the block is made as large as it can be.
+TEST_F(DosFreedPairTest, ResizeFailureReportsTheMostTheBlockCanHoldAndGrowsToIt) {
   EXPECT_EQ(allocate(0x100), a);
   const DosReply r = dos.resize(a, 0x300);
   EXPECT_TRUE(r.carry);
   EXPECT_EQ(r.ax, Dos::kErrorNoMemory);
   EXPECT_EQ(r.bx, 0x201);
-  EXPECT_EQ(
-      dos.blocks(),
-      (Blocks{{0x100, 'M', kOwner, 0x100}, {0x201, 'M', 0, 0x100}, {0x302, 'Z', kOwner, 0xFD}}));
+  EXPECT_EQ(dos.blocks(), (Blocks{{0x100, 'M', kOwner, 0x201}, {0x302, 'Z', kOwner, 0xFD}}));
 }
 
 TEST_F(DosTest, ResizeShrinkSplitsOffAFreeBlock) {
@@ -149,7 +148,9 @@ TEST_F(DosTest, ResizeShrinkSplitsOffAFreeBlock) {
   EXPECT_EQ(dos.blocks().back(), (ArenaBlock{0x20A, 'Z', 0, 0x1F5}));
 }
 
-TEST_F(DosTest, SegmentsNotInTheChainAreError9) {
+// To 49h a segment without a control block below it is error 9; to 4Ah (as
+// in DOSBox) error 7.
+TEST_F(DosTest, SegmentsNotInTheChainAreError9ToFreeAnd7ToResize) {
   allocate(0x10);
   for (uint16_t segment :
        {uint16_t{0x0000}, uint16_t{0x0105}, uint16_t{0x0100}, uint16_t{0x0500}}) {
@@ -158,9 +159,26 @@ TEST_F(DosTest, SegmentsNotInTheChainAreError9) {
     EXPECT_EQ(f.ax, Dos::kErrorBadBlock) << std::hex << segment;
     const DosReply r = dos.resize(segment, 1);
     EXPECT_TRUE(r.carry);
-    EXPECT_EQ(r.ax, Dos::kErrorBadBlock) << std::hex << segment;
+    EXPECT_EQ(r.ax, Dos::kErrorArenaTrashed) << std::hex << segment;
   }
   EXPECT_FALSE(dos.free(0x0112).carry);  // the free remainder is a block of the chain
+}
+
+// DOS does not walk the chain to check a segment: a control block signature
+// in the paragraph below it is enough (DOSBox agrees). A block freed, then
+// joined into a larger allocation, can thus be "freed" again, which writes
+// into the larger block's data.
+TEST_F(DosTest, FreeTrustsTheSignatureBelowTheSegment) {
+  const uint16_t a = allocate(0x10), b = allocate(0x10);
+  allocate(0x10);
+  EXPECT_FALSE(dos.free(a).carry);
+  EXPECT_FALSE(dos.free(b).carry);
+  ASSERT_EQ(allocate(0x21), a);  // a and b joined; b's old header lies inside
+  const uint32_t stale_owner = uint32_t{b - 1u} * 16 + 1;
+  memory.write16(stale_owner, 0x1234);  // the new block's own data
+  EXPECT_FALSE(dos.free(b).carry);
+  EXPECT_EQ(memory.read16(stale_owner), 0);
+  EXPECT_EQ(dos.free(static_cast<uint16_t>(b + 1)).ax, Dos::kErrorBadBlock);  // no signature there
 }
 
 TEST_F(DosTest, DamagedChainIsError7) {
@@ -168,8 +186,10 @@ TEST_F(DosTest, DamagedChainIsError7) {
   memory.write8(0x111 * 16, 'X');  // the second control block
   EXPECT_EQ(dos.allocate(0x20).ax, Dos::kErrorArenaTrashed);
   EXPECT_TRUE(dos.allocate(0x20).carry);
-  EXPECT_EQ(dos.free(0x0200).ax, Dos::kErrorArenaTrashed);
-  EXPECT_FALSE(dos.free(0x0101).carry);  // found before the damage
+  // 49h only looks at the paragraph below the segment: no 'M' or 'Z' there
+  // is error 9, its one error; a block before the damage is freed.
+  EXPECT_EQ(dos.free(0x0200).ax, Dos::kErrorBadBlock);
+  EXPECT_FALSE(dos.free(0x0101).carry);
   EXPECT_TRUE(dos.blocks().empty());
   EXPECT_EQ(dos.largest_free(), 0);
 }
