@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -66,6 +67,16 @@ std::string generated_bank0_script(uint32_t seed, bool close) {
   }
   s << "data escape bytes 0 0xFF\n";
   counted.push_back("@escape");
+  // A bitmap of up to 16 x 16 pixels, a point list, a read-back descriptor.
+  {
+    std::vector<uint8_t> bits(32);
+    for (uint8_t& b : bits) b = static_cast<uint8_t>(rng());
+    s << "data bitmap bytes";
+    for (uint8_t b : bits) s << " " << int(b);
+    s << "\ndata points words";
+    for (int i = 0; i < 24; ++i) s << " " << (pick(8) == 0 ? pick(65536) - 32768 : pick(201) - 100);
+    s << "\ndata band zero 6\n";
+  }
 
   const int max_scale = 4 + pick(3);
   s << "open_display @seg " << max_scale << " @status\npeek status 1\nget_scratch_buffer\n";
@@ -98,7 +109,36 @@ std::string generated_bank0_script(uint32_t seed, bool close) {
                          "restore_state", "get_colour",  "get_scale",      "show_banner"};
 
   for (int step = 0; step < 250; ++step) {
-    switch (pick(16)) {
+    switch (pick(18)) {
+      case 16: {
+        // The bitmap as the host describes it, now and then inconsistently.
+        const int w = 1 + pick(16), h = 1 + pick(16), code = pick(8);
+        int rows = code % 2 ? w : h, bytes = ((code % 2 ? h : w) + 7) / 8;
+        if (pick(10) == 0) rows = pick(40), bytes = pick(5);
+        s << "blit_bitmap @bitmap " << rows << " " << bytes << " " << d() << " " << d() << " "
+          << w - 1 << " " << h - 1 << " " << code << "\n";
+        break;
+      }
+      case 17:
+        switch (pick(4)) {
+          case 0:
+            s << "grid_dots " << 4 + pick(60) << "\n";
+            break;
+          case 1:
+            s << "grid_dots_offset " << 4 + pick(60) << " " << d() << " " << d() << "\n";
+            break;
+          case 2:
+            s << "plot_points " << pick(13) << " @points\n";
+            break;
+          default: {
+            // Rows of bank 0 only.
+            const int start = pick(480), count = 1 + pick(std::min(128, 512 - start));
+            s << "read_rows " << start << " " << count << " @band\npeek band 6\npeekptr band "
+              << 1 + pick(64) << "\n";
+            break;
+          }
+        }
+        break;
       case 0:
         s << "set_colour " << pick(20) << "\n";
         break;

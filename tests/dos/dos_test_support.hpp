@@ -10,7 +10,8 @@ namespace dostest {
 
 // A call script of a few hundred calls over the operations the driver has,
 // whose window always maps inside screen rows 0 to 505: random colours,
-// modes, views and scales, lines, rectangles, text in both fonts, hostile
+// modes, views and scales, lines, rectangles, text in both fonts, blits,
+// grids, point lists and read-back of rows 0 to 511, hostile
 // values among ordinary ones. Ends with close_display when `close` is set.
 std::string generated_bank0_script(uint32_t seed, bool close);
 
