@@ -98,10 +98,11 @@ std::string job_name(const char* stem, size_t i, const char* extension) {
 // instructions, the normal core, which interprets every instruction, a fixed
 // million instructions a millisecond (DOSBox then runs flat out; "max" keeps
 // probing and takes twice as long), no sound devices, and no EMS, XMS or
-// UMBs, so that conventional memory is all DOS has.
+// UMBs, so that conventional memory is all DOS has. DOSBox must not wait
+// for a key after an error of its own: nobody is there to press one.
 std::string configuration(const fs::path& dir, const std::vector<DosboxJob>& jobs) {
   std::ostringstream c;
-  c << "[sdl]\nfullscreen=false\noutput=surface\nusescancodes=false\n"
+  c << "[sdl]\nfullscreen=false\noutput=surface\nusescancodes=false\nwaitonerror=false\n"
     << "[dosbox]\nmachine=svga_s3\nmemsize=16\ncaptures=" << (dir / "capture").string() << "\n"
     << "[render]\nframeskip=0\naspect=false\nscaler=none\n"
     << "[cpu]\ncore=normal\ncputype=386\ncycles=fixed 1000000\n"
