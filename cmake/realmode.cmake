@@ -26,7 +26,10 @@ set(vgw_rm_obj_dir ${PROJECT_BINARY_DIR}/realmode)
 set(vgw_rm_linker_script ${vgw_rm_dir}/platform/realmode/image.ld)
 
 set(vgw_rm_target_flags ${VGW_REALMODE_TARGET_FLAGS} -I${vgw_rm_dir} -I${vgw_rm_dir}/platform/realmode)
-set(vgw_rm_cxx_flags ${vgw_rm_target_flags} ${VGW_REALMODE_CXX_ONLY_FLAGS})
+# No alignment padding between or inside functions: the 386 gains little from
+# it, and it would execute the padding in front of loops.
+set(vgw_rm_cxx_flags ${vgw_rm_target_flags} ${VGW_REALMODE_CXX_ONLY_FLAGS}
+  -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1)
 
 # The same folders as the native build (driver/CMakeLists.txt), plus the
 # realmode half of the seam; frame/native_header.cpp stands in for the header
