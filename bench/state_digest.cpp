@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,48 @@ std::string generated(host::Session& s, uint32_t seed, int steps) {
   return text;
 }
 
+// Drawing at divisor 1 over the whole screen, so that every call reaches the
+// raster layer unclipped: lines and dashed lines with ends near the byte
+// edges and near rows 511 and 512, rectangles, text, in OR and XOR.
+std::string screen_calls(host::Session& s, uint32_t seed, int steps) {
+  std::mt19937 rng(seed);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  auto x = [&]() -> uint16_t { return static_cast<uint16_t>(pick(4) == 0 ? pick(24) + 8 * pick(128) : pick(1024)); };
+  auto y = [&]() -> uint16_t { return static_cast<uint16_t>(pick(3) == 0 ? 500 + pick(24) : pick(768)); };
+  const hw::FarPtr out = s.place_zero(8, "out");
+  std::vector<uint8_t> text(40);
+  for (uint8_t& b : text) b = static_cast<uint8_t>(0x20 + pick(96));
+  text[0] = 39;
+  const hw::FarPtr str = s.place(text, "text");
+  Hash h;
+  s.call("open_display", {out.segment, out.offset, 1, out.segment, static_cast<uint16_t>(out.offset + 2)});
+  s.call("set_window", {0, 0, 1023, 767});
+  for (int step = 0; step < steps; ++step) {
+    switch (pick(12)) {
+      case 0: s.call("set_colour", {static_cast<uint16_t>(pick(16))}); break;
+      case 1: s.call(std::string_view(pick(2) ? "xor_mode" : "normal_mode"), std::initializer_list<uint16_t>{}); break;
+      case 2: {
+        const char* rect[] = {"fill_rect", "clear_rect", "invert_rect"};
+        const uint16_t x1 = x(), y1 = y();
+        s.call(rect[pick(3)], {x1, y1, static_cast<uint16_t>(x1 + pick(300)), static_cast<uint16_t>(y1 + pick(40))});
+        break;
+      }
+      case 3: s.call("text", {str.segment, str.offset, x(), y()}); break;
+      case 4: {  // short lines around one point
+        const uint16_t x1 = x(), y1 = y();
+        s.call(pick(2) ? "line" : "dashed_line", {x1, y1, static_cast<uint16_t>(x1 + pick(40) - 20),
+                                                   static_cast<uint16_t>(y1 + pick(40) - 20)});
+        break;
+      }
+      default: s.call(pick(3) ? "line" : "dashed_line", {x(), y(), x(), y()}); break;
+    }
+  }
+  hash_machine(h, s);
+  char digest[32];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h.h));
+  return digest;
+}
+
 int usage() {
   std::cerr << "usage: state_digest [--backend native|emulated] [--image FILE] [--seeds N] "
                "[--steps N] [SCRIPT ...]\n";
@@ -134,6 +177,16 @@ int main(int argc, char** argv) {
       digest = std::string("fault: ") + e.what();
     }
     std::printf("generated %-30d %s\n", seed, digest.c_str());
+  }
+  for (int seed = 1; seed <= seeds / 4; ++seed) {
+    host::Session s(options);
+    std::string digest;
+    try {
+      digest = screen_calls(s, static_cast<uint32_t>(seed), 2000);
+    } catch (const std::exception& e) {
+      digest = std::string("fault: ") + e.what();
+    }
+    std::printf("screen %-33d %s\n", seed, digest.c_str());
   }
   return 0;
 }

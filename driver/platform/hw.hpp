@@ -38,6 +38,7 @@ struct VideoMode {
 //   void     port_out_pair(uint16_t port, uint8_t index, uint8_t data);  // one 16-bit OUT
 //   uint8_t  window_read(uint16_t offset);
 //   void     window_write(uint16_t offset, uint8_t value);
+//   void     window_read_then_write(uint16_t offset, uint8_t value);  // the read's value unused
 //   uint8_t  far_read8(FarPtr p);   void far_write8(FarPtr p, uint8_t v);
 //   uint16_t far_read16(FarPtr p);  void far_write16(FarPtr p, uint16_t v);
 //   DosResult dos_allocate(uint16_t paragraphs);            // 48h

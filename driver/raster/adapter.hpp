@@ -39,8 +39,7 @@ inline uint16_t frame_address(int16_t x, int16_t y) {
 
 // Read first, to load the latches with the byte's four planes; then write.
 inline void latched_write(uint16_t offset, uint8_t data) {
-  (void)hw::window_read(offset);
-  hw::window_write(offset, data);
+  hw::window_read_then_write(offset, data);
 }
 
 inline void set_graphics(uint8_t index, uint8_t value) {

@@ -32,9 +32,41 @@ inline void walk_pixel(uint16_t offset, uint8_t bit, uint8_t& phase) {
   }
 }
 
-// Bresenham with x the major axis: one pixel per column from the endpoint with
-// the smaller x. The row steps up or down by 128 bytes; the bank changes only
-// on the step between rows 511 and 512.
+// One row's run of an x-major line, columns xs to xe (xs <= xe) at the row's
+// offset `row`: each byte it touches gets one latched write of the run's
+// pixels in it, ANDed in a dashed line with the dash mask; a byte with no
+// pixel left after the mask is not written.
+template <bool kDashed>
+inline void write_run(uint16_t row, uint16_t xs, uint16_t xe, uint8_t dash) {
+  const auto put = [dash](uint16_t at, uint8_t m) {
+    if (kDashed) {
+      m = static_cast<uint8_t>(m & dash);
+      if (m == 0) return;
+    }
+    latched_write(at, m);
+  };
+  uint8_t mask = LeftEdgeMask.mask[xs & 7];
+  uint16_t offset = static_cast<uint16_t>(row + (xs >> 3));
+  uint16_t bytes = static_cast<uint16_t>((xe >> 3) - (xs >> 3));
+  if (bytes != 0) {
+    put(offset, mask);
+    while (--bytes != 0) put(++offset, 0xFF);
+    ++offset;
+    mask = 0xFF;
+  }
+  put(offset, static_cast<uint8_t>(mask & RightEdgeMask.mask[xe & 7]));
+}
+
+// Bresenham with x the major axis, from the endpoint with the smaller x, walked
+// as the runs of pixels that share a row: while the decision term is 0 or
+// less the walk goes straight on along the row; when it is positive the run
+// ends and the next pixel is one row further. A line of ady rows has exactly
+// ady diagonal steps, so the last run ends at the line's end. Each run is
+// written as a span, one latched write per byte: each pixel of a line is
+// distinct, so under OR and XOR alike the bytes come out as pixel by pixel.
+// A dashed line ANDs each byte with the pattern, which repeats every four
+// columns from the start. Rows step by 128 bytes, across the wrap between
+// rows 511 and 512 too, where the bank changes once.
 template <bool kDashed>
 void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (x1 > x2) {
@@ -42,35 +74,42 @@ void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     t = y1; y1 = y2; y2 = t;
   }
   const bool down = y1 <= y2;
-  const int16_t ystep = down ? 1 : -1;
   const uint16_t row_step = down ? kRowBytes : static_cast<uint16_t>(-kRowBytes);
-  const int16_t bank_row = down ? kBankRows : kBankRows - 1;  // the first row past the crossing
-  const uint8_t new_bank = down ? 1 : 0;
-  const int16_t adx = static_cast<int16_t>(x2 - x1);
-  const int16_t ady = abs16(static_cast<int16_t>(y2 - y1));
-  const int16_t straight = static_cast<int16_t>(2 * ady);
-  const int16_t diagonal = static_cast<int16_t>(2 * ady - 2 * adx);
-  int16_t d = static_cast<int16_t>(straight - adx);
-  invalidate_bank();
-  int16_t y = y1;
-  uint16_t offset = frame_address(x1, y);
-  uint8_t bit = PixelBit.mask[x1 & 7];
-  uint8_t phase = 0;
-  uint16_t pixels = static_cast<uint16_t>(adx + 1);
-  for (;;) {
-    walk_pixel<kDashed>(offset, bit, phase);
-    if (--pixels == 0) break;
-    step_x(offset, bit, 1);
-    if (d > 0) {
-      d = static_cast<int16_t>(d + diagonal);
-      y = static_cast<int16_t>(y + ystep);
-      // Rows 511 and 512 are 128 bytes apart across the wrap; only the bank changes.
-      offset = static_cast<uint16_t>(offset + row_step);
-      if (y == bank_row) select_bank(new_bank);
-    } else {
-      d = static_cast<int16_t>(d + straight);
-    }
+  const uint16_t ady = static_cast<uint16_t>(abs16(static_cast<int16_t>(y2 - y1)));
+  // The decision term less one, so that "d > 0" is a sign test the addition
+  // itself answers; it and its steps stay within +-4096 for on-screen ends.
+  const int32_t straight = 2 * int32_t{ady};
+  const int32_t diagonal = straight - 2 * int32_t{static_cast<int16_t>(x2 - x1)};
+  int32_t d = straight - (x2 - x1) - 1;
+  // The runs before the walk crosses between rows 511 and 512, if it does.
+  uint16_t part = ady;
+  bool crossing = false;
+  if (down ? y1 < kBankRows && y2 >= kBankRows : y1 >= kBankRows && y2 < kBankRows) {
+    part = static_cast<uint16_t>(down ? kBankRows - y1 : y1 - (kBankRows - 1));
+    crossing = true;
   }
+  // Columns x1, x1 + 1, x1 + 4, x1 + 5 ... draw: 0xCC turned right by x1 AND 3.
+  const uint8_t dash = static_cast<uint8_t>(0xCCCC >> (x1 & 3));
+  invalidate_bank();
+  (void)frame_address(x1, y1);
+  uint16_t row = RowTable(y1);
+  uint16_t x = static_cast<uint16_t>(x1);
+  const uint16_t after_crossing = static_cast<uint16_t>(ady - part);
+  for (;;) {
+    for (uint16_t n = part; n != 0; --n) {
+      const uint16_t start = x;
+      for (; d < 0; d += straight) ++x;
+      d += diagonal;
+      write_run<kDashed>(row, start, x, dash);
+      ++x;
+      row = static_cast<uint16_t>(row + row_step);
+    }
+    if (!crossing) break;
+    crossing = false;
+    select_bank(down ? 1 : 0);
+    part = after_crossing;
+  }
+  write_run<kDashed>(row, x, static_cast<uint16_t>(x2), dash);
 }
 
 // Bresenham with y the major axis: one pixel per row, downwards from the

@@ -24,6 +24,10 @@ void port_out(uint16_t port, uint8_t value);
 void port_out_pair(uint16_t port, uint8_t index, uint8_t data);
 uint8_t window_read(uint16_t offset);
 void window_write(uint16_t offset, uint8_t value);
+inline void window_read_then_write(uint16_t offset, uint8_t value) {
+  (void)window_read(offset);
+  window_write(offset, value);
+}
 uint8_t far_read8(FarPtr p);
 void far_write8(FarPtr p, uint8_t value);
 uint16_t far_read16(FarPtr p);

@@ -55,6 +55,18 @@ inline void window_write(uint16_t offset, uint8_t value) {
   asm volatile("movb %1, %%gs:(%w0)" : : "b,S,D"(offset), "q,q,q"(value));
 }
 
+// A read of the byte, whose value is not wanted, then a write of `value`
+// there. The read is a compare with the value itself, so that it needs no
+// register of its own.
+inline void window_read_then_write(uint16_t offset, uint8_t value) {
+  asm volatile(
+      "cmpb %1, %%gs:(%w0)\n\t"
+      "movb %1, %%gs:(%w0)"
+      :
+      : "b,S,D"(offset), "q,q,q"(value)
+      : "cc");
+}
+
 // Far memory is host memory and the driver's DOS blocks, never one of the
 // driver's own C++ objects, so the compiler need not reload those around these
 // accesses. Each access is volatile to keep far reads and writes in program
