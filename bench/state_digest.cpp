@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr uint16_t kImageBlock = 0x600;  // paragraphs: 24 KB
+constexpr uint16_t kImageBlock = 0x800;  // paragraphs: 32 KB
 
 struct Hash {
   uint64_t h = 0xcbf29ce484222325ull;
@@ -67,7 +67,11 @@ void hash_machine(Hash& h, host::Session& s) {
     h.word(c.function), h.word(c.al), h.word(c.bh), h.word(c.dh), h.word(c.dl);
   }
   h.text(m.dos.output());
-  for (const auto& r : m.guard.records()) h.text(r.what), h.word(r.address), h.word(r.size);
+  // Only the native backend sees reads of host memory; writes, both do.
+  for (const auto& r : m.guard.records()) {
+    if (r.what.rfind("read", 0) == 0) continue;
+    h.text(r.what), h.word(r.address), h.word(r.size);
+  }
 }
 
 std::string generated(host::Session& s, uint32_t seed, int steps) {
