@@ -15,6 +15,8 @@
 #include "state/int16.hpp"
 #include "frame/lifecycle.hpp"
 #include "state/state_ops.hpp"
+#include "shapes/pad.hpp"
+#include "shapes/wide_line.hpp"
 #include "text/bitmap_text.hpp"
 #include "text/stroke_text.hpp"
 
@@ -85,6 +87,12 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
     case 16:
       vgw::restore_state();
       return 0;
+    case 21:
+      vgw::pad(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.byte(4));
+      return 0;
+    case 22:
+      vgw::pad_rel(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.byte(4));
+      return 0;
     case 23:
       vgw::dashed_line(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
       return 0;
@@ -132,6 +140,12 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
     case 39:  // stroke_text
     case 40:  // stroke_text_rel
       vgw::stroke_text_entry(slot == 40, a.far(0), a.sword(2), a.sword(3), a.sword(4));
+      return 0;
+    case 41:
+      vgw::wide_line(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.sword(4), a.byte(5));
+      return 0;
+    case 42:
+      vgw::wide_line_rel(a.sword(0), a.sword(1), a.sword(2), a.byte(3));
       return 0;
     case 43:
       vgw::clear_rect(a.sword(0), a.sword(1), a.sword(2), a.sword(3));

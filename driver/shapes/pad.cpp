@@ -1,0 +1,127 @@
+#include "shapes/pad.hpp"
+
+#include "coords/lines.hpp"
+#include "coords/scale.hpp"
+#include "raster/primitives.hpp"
+#include "shapes/wide_line.hpp"
+#include "state/driver_data.hpp"
+#include "state/int16.hpp"
+#include "state/state_ops.hpp"
+
+namespace vgw {
+
+namespace {
+
+// One pad being drawn: its centre, how far each half circle is moved out
+// along x (wide obround) or y (tall obround), and whether it is filled.
+struct PadShape {
+  int16_t x, y, shift_x, shift_y;
+  uint8_t filled;
+};
+
+// The eight symmetric points of a midpoint step, in plotting order: bit 0
+// exchanges a and b, bit 1 negates x, bit 2 negates y.
+constexpr uint8_t kOctants[8] = {0, 1, 5, 7, 3, 4, 6, 2};
+
+void plot_octants(const PadShape& p, int16_t a, int16_t b) {
+  for (uint8_t f : kOctants) {
+    int16_t px = add16(f & 1 ? b : a, p.shift_x), py = add16(f & 1 ? a : b, p.shift_y);
+    if (f & 2) px = sub16(0, px);
+    if (f & 4) py = sub16(0, py);
+    plot_world_point(px, py);
+  }
+}
+
+// Whether a filled circle's span on world row `row` (a rows from the centre,
+// above it when `upper`) is painted. At divisor 1 every one is; at other
+// divisors only the span nearest the centre among the world rows that share a
+// screen row, so that each screen row of the disc is painted once.
+bool paints_row(int16_t row, int16_t a, bool upper) {
+  const DrawState& s = g_driver.state;
+  if (s.scale <= 1) return true;
+  if (a == 0) return !upper;
+  const uint32_t offset = static_cast<uint32_t>(int32_t{row} - s.win_ymin + upper);
+  return offset % s.scale == 0 || (upper && row == s.win_ymax);
+}
+
+// The rows a below and a above the centre, lower first, from x - b to x + b.
+void span_pair(const PadShape& p, int16_t a, int16_t b) {
+  for (uint8_t upper = 0; upper < 2; ++upper) {
+    const int16_t row = upper ? sub16(p.y, a) : add16(p.y, a);
+    if (paints_row(row, a, upper)) line(sub16(p.x, b), row, add16(p.x, b), row);
+  }
+}
+
+// The midpoint circle of radius r: the octant points of an outline, or the
+// side spans of a filled circle and its cap spans at their widest.
+void midpoint_circle(const PadShape& p, int16_t r) {
+  int16_t u = 0, v = r, d = sub16(1, r), e = 1, se = sub16(1, add16(r, r));
+  do {
+    if (p.filled) span_pair(p, u, v);
+    else plot_octants(p, u, v);
+    e = add16(e, 2);
+    if (d < 0) {
+      se = add16(se, 2);
+      d = add16(d, e);
+    } else {
+      if (p.filled) span_pair(p, v, u);
+      se = add16(se, 4);
+      d = add16(d, se);
+      v = sub16(v, 1);
+    }
+    u = add16(u, 1);
+  } while (u < v);
+  if (u != v) return;
+  if (p.filled) span_pair(p, u, v);
+  else plot_octants(p, u, v);
+}
+
+}  // namespace
+
+bool pad_body(int16_t x, int16_t y, int16_t rx, int16_t ry, uint8_t filled, ObroundBand& band) {
+  const DrawState& s = g_driver.state;
+  move_to(x, y);
+  if (sub16(x, rx) > s.win_xmax || add16(x, rx) < s.win_xmin || sub16(y, ry) > s.win_ymax ||
+      add16(y, ry) < s.win_ymin)
+    return false;
+  // The half sizes compare as unsigned numbers; the smaller is the radius.
+  const bool wide = as_unsigned(rx) > as_unsigned(ry), tall = as_unsigned(rx) < as_unsigned(ry);
+  const int16_t r = wide ? ry : rx;
+  if (r == 0) return false;
+  const int16_t d = sub16(wide ? rx : ry, r);
+  PadShape p{x, y, wide ? d : int16_t{0}, tall ? d : int16_t{0}, filled};
+  if (wide || tall) {
+    if (filled) {
+      band = wide ? ObroundBand{sub16(x, d), y, add16(x, d), y, add16(add16(ry, ry), 1)}
+                  : ObroundBand{x, sub16(y, d), x, add16(y, d), add16(add16(rx, rx), 1)};
+      return true;
+    }
+    // The straight sides: below, then above a wide obround; right, then left
+    // of a tall one.
+    int16_t side_x = tall ? rx : int16_t{0}, side_y = wide ? ry : int16_t{0};
+    for (uint8_t i = 0; i < 2; ++i) {
+      line(add16(sub16(x, p.shift_x), side_x), add16(sub16(y, p.shift_y), side_y),
+           add16(add16(x, p.shift_x), side_x), add16(add16(y, p.shift_y), side_y));
+      side_x = sub16(0, side_x);
+      side_y = sub16(0, side_y);
+    }
+  }
+  if (!filled) {
+    begin_plot();
+    move_to(x, y);
+  }
+  midpoint_circle(p, r);
+  return false;
+}
+
+void pad(int16_t x, int16_t y, int16_t half_width, int16_t half_height, uint8_t filled) {
+  ObroundBand b;
+  if (pad_body(x, y, half_width, half_height, filled, b)) wide_line(b.x1, b.y1, b.x2, b.y2, b.width, 2);
+}
+
+void pad_rel(int16_t dx, int16_t dy, int16_t half_width, int16_t half_height, uint8_t filled) {
+  const DrawState& s = g_driver.state;
+  pad(add16(s.cur_x, dx), add16(s.cur_y, dy), half_width, half_height, filled);
+}
+
+}  // namespace vgw

@@ -1,0 +1,203 @@
+#include "shapes/wide_line.hpp"
+
+#include "areas/rectangles.hpp"
+#include "coords/lines.hpp"
+#include "raster/primitives.hpp"
+#include "shapes/pad.hpp"
+#include "shapes/row_span_table.hpp"
+#include "state/driver_data.hpp"
+#include "state/int16.hpp"
+#include "state/state_ops.hpp"
+
+namespace vgw {
+
+namespace {
+
+// The corners A1, B1 (start) and A2, B2 (end) as x, y pairs: corner i is
+// endpoint i / 2 plus the offset, minus it for odd i. An edge is the word
+// indices of its two corners, one in each nibble.
+enum : uint8_t { kA1 = 0, kB1 = 2, kA2 = 4, kB2 = 6 };
+constexpr uint8_t kOutlineEdges[4] = {kA1 << 4 | kB1, kA1 << 4 | kA2, kB2 << 4 | kB1, kB2 << 4 | kA2};
+constexpr uint8_t kFillEdges[4] = {kA1 << 4 | kA2, kA1 << 4 | kB1, kB1 << 4 | kB2, kA2 << 4 | kB2};
+
+uint16_t magnitude(int16_t v) { return v < 0 ? static_cast<uint16_t>(-v) : as_unsigned(v); }
+
+// a / b rounded half up (b > 0).
+uint32_t rounded_div(uint32_t a, uint32_t b) {
+  uint32_t q = a / b;
+  if (2 * (a % b) >= b) ++q;
+  return q;
+}
+
+// The band's length by Newton's iteration, at most 8 steps: the last value
+// computed, which for lengths that oscillate is the eighth. The steps are
+// 32-bit, so no quotient overflows whatever the differences.
+uint32_t band_length(uint16_t adx, uint16_t ady) {
+  const uint32_t sum = umul32(adx, adx) + umul32(ady, ady);
+  uint32_t g = adx > ady ? adx : ady, next = g;
+  for (uint8_t i = 0; i < 8; ++i) {
+    if (g == 0) g = 1;
+    next = (g + rounded_div(sum, g)) >> 1;
+    if (next == g) break;
+    g = next;
+  }
+  return next == 0 ? 1 : next;
+}
+
+// round(width * a / length), halved with an arithmetic shift, negated when
+// `negate`.
+int16_t half_offset(int16_t width, uint16_t a, uint32_t length, bool negate) {
+  const int16_t o = static_cast<int16_t>(
+      as_signed(static_cast<uint16_t>(rounded_div(umul32(as_unsigned(width), a), length))) >> 1);
+  return negate ? sub16(0, o) : o;
+}
+
+// floor((v - base) / scale): a world coordinate as a pixel offset from the
+// window's edge, continued beyond the window on both sides.
+int16_t to_pixels(int16_t v, int16_t base) {
+  int32_t a = int32_t{v} - base;
+  const int32_t n = g_driver.state.scale;
+  if (a < 0) a -= n - 1;
+  return static_cast<int16_t>(a / n);
+}
+
+void line_of(const int16_t* q) { line(q[0], q[1], q[2], q[3]); }
+
+void corner_line(const int16_t* c, uint8_t edge) {
+  const int16_t q[4] = {c[edge >> 4], c[(edge >> 4) + 1], c[edge & 15], c[(edge & 15) + 1]};
+  line_of(q);
+}
+
+// The general fill: the four edges are walked into the RowSpanTable and each
+// row is painted as one span, clamped to the screen's columns. At divisor 1
+// the table holds world rows; at other divisors the corners are mapped to
+// pixels first and the table holds the window's rows on the screen.
+void scan_fill(int16_t* c) {
+  const DrawState& s = g_driver.state;
+  RowSpanTable t;
+  int16_t col_shift = s.org_x, row0 = s.org_y;
+  int16_t first = s.win_ymin;
+  int32_t count;
+  if (s.scale <= 1) {
+    col_shift = sub16(col_shift, s.win_xmin);
+    count = fill_row_count();
+  } else {
+    for (uint8_t i = 0; i < 8; ++i) c[i] = to_pixels(c[i], i & 1 ? s.win_ymin : s.win_xmin);
+    int32_t bottom = int32_t{row0} + to_pixels(s.win_ymax, s.win_ymin);
+    if (bottom > screen_max_y) bottom = screen_max_y;
+    if (row0 < 0) row0 = 0;
+    first = static_cast<int16_t>(row0 - s.org_y);
+    count = bottom - row0 + 1;
+  }
+  if (!begin_spans(t, first, count)) return;
+  for (uint8_t e : kFillEdges) walk_edge(t, c[e >> 4], c[(e >> 4) + 1], c[e & 15], c[(e & 15) + 1]);
+  for (int16_t k = 0; k < t.count; ++k) {
+    const Span e = span_entry(k);
+    const int16_t row = add16(row0, k);
+    int16_t left = add16(e.min, col_shift), right = add16(e.max, col_shift);
+    if (e.min > e.max || row < 0 || left > screen_max_x || right < 0) continue;
+    if (left < 0) left = 0;
+    if (right > screen_max_x) right = screen_max_x;
+    draw_segment(left, row, right, row);
+  }
+}
+
+int16_t negated_sign(int16_t v) { return v > 0 ? -1 : v < 0 ? 1 : 0; }
+
+// The band as parallel 45-degree lines at offsets -(u, v) and (u, v) from the
+// centre line, each with the diagonal that joins it to the next copy inwards,
+// stepping in to the centre line; off 0 runs the loop once, on the centre line.
+void diagonal_fill(const int16_t* p, int16_t u, int16_t v) {
+  const int16_t sx = negated_sign(u), sy = negated_sign(v);
+  do {
+    for (uint8_t k = 0; k < 4; ++k) {
+      int16_t q[4];
+      for (uint8_t j = 0; j < 4; ++j) {
+        const int16_t o = j & 1 ? v : u;
+        q[j] = k < 2 ? sub16(p[j], o) : add16(p[j], o);
+      }
+      if (k == 0) q[1] = sub16(q[1], sy), q[2] = sub16(q[2], sx);
+      if (k == 2) q[0] = add16(q[0], sx), q[3] = add16(q[3], sy);
+      line_of(q);
+    }
+    u = add16(u, sx);
+    v = add16(v, sy);
+  } while (v != 0);
+  line_of(p);
+}
+
+// Whether an oblique band's corners all lie beyond one side of the window or
+// of the rows the fill reaches.
+bool outside(const int16_t* c) {
+  const DrawState& s = g_driver.state;
+  int16_t lo[2] = {c[0], c[1]}, hi[2] = {c[0], c[1]};
+  for (uint8_t i = 2; i < 8; ++i) {
+    const uint8_t a = i & 1;
+    if (c[i] < lo[a]) lo[a] = c[i];
+    if (c[i] > hi[a]) hi[a] = c[i];
+  }
+  const int32_t last_row = s.scale <= 1 ? s.win_ymin + fill_row_count() - 1 : s.win_ymax;
+  return lo[0] > s.win_xmax || hi[0] < s.win_xmin || lo[1] > last_row || hi[1] < s.win_ymin;
+}
+
+}  // namespace
+
+void wide_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t width, uint8_t style) {
+  width = static_cast<int16_t>(width | 1);
+  const int16_t h = static_cast<int16_t>(width >> 1);
+  const int16_t p[4] = {x1, y1, x2, y2};
+  const int16_t dx = sub16(x2, x1), dy = sub16(y2, y1);
+  const uint16_t adx = magnitude(dx), ady = magnitude(dy);
+  const bool oblique = dx != 0 && dy != 0, diagonal = oblique && adx == ady;
+  int16_t o[2] = {0, h};  // horizontal, a zero-length band included
+  if (!oblique && dy != 0) {
+    o[0] = sub16(0, h), o[1] = 0;
+  } else if (diagonal) {
+    // 7071/10000 stands for 1/sqrt(2); the 5000 rounds before the halving.
+    const int16_t off = static_cast<int16_t>(
+        static_cast<uint16_t>((umul32(as_unsigned(width), 7071) + 5000) / 10000) >> 1);
+    o[0] = dy > 0 ? off : sub16(0, off);
+    o[1] = dx < 0 ? off : sub16(0, off);
+  } else if (oblique) {
+    const uint32_t length = band_length(adx, ady);
+    o[0] = half_offset(width, ady, length, dy < 0);
+    o[1] = half_offset(width, adx, length, dx > 0);
+  }
+  int16_t c[8];
+  for (uint8_t i = 0; i < 8; ++i) {
+    const int16_t end = p[(i & 4) >> 1 | (i & 1)], off = o[i & 1];
+    c[i] = i & 2 ? sub16(end, off) : add16(end, off);
+  }
+  if (!oblique || !outside(c)) {
+    if (style == 0) {
+      for (uint8_t e : kOutlineEdges) corner_line(c, e);
+    } else {
+      if (!oblique) {
+        int16_t r[4];
+        for (uint8_t a = 0; a < 2; ++a) {
+          const int16_t u = c[kA1 + a], v = c[kB2 + a];
+          r[a] = u < v ? u : v;
+          r[a + 2] = u < v ? v : u;
+        }
+        fill_rect(r[0], r[1], r[2], r[3]);
+      } else if (diagonal) {
+        diagonal_fill(p, o[0], o[1]);
+      } else {
+        scan_fill(c);
+      }
+      if (style == 2 && h >= 2) {
+        ObroundBand unused;
+        pad_body(x1, y1, h, h, 1, unused);
+        pad_body(x2, y2, h, h, 1, unused);
+      }
+    }
+  }
+  move_to(x2, y2);
+}
+
+void wide_line_rel(int16_t dx, int16_t dy, int16_t width, uint8_t style) {
+  const DrawState& s = g_driver.state;
+  wide_line(s.cur_x, s.cur_y, add16(s.cur_x, dx), add16(s.cur_y, dy), width, style);
+}
+
+}  // namespace vgw

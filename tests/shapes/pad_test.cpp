@@ -1,0 +1,134 @@
+// Pads through the table: the shape chosen by the half sizes, midpoint
+// outlines with the obround's straight sides, filled circles row by row,
+// filled obrounds as bands, rejection, the CurrentPoint, other divisors.
+#include "tests/shapes/shapes_test.hpp"
+
+namespace vgwtest {
+namespace {
+
+class PadTest : public ShapesTest {};
+
+Script pad(int x, int y, int rx, int ry, int filled) { return {{"pad", {x, y, rx, ry, filled}}}; }
+
+Pixels without_row(Pixels p, int row) {
+  std::erase_if(p, [row](const auto& q) { return q.second == row; });
+  return p;
+}
+
+TEST_P(PadTest, RadiusOne) {
+  // The outline: the four neighbours of the centre, each plotted twice, so
+  // that XOR leaves nothing.
+  EXPECT_EQ(render(pad(300, 300, 1, 1, 0)), (Pixels{{300, 299}, {299, 300}, {301, 300}, {300, 301}}));
+  EXPECT_TRUE(render({{"xor_mode", {}}, {"pad", {300, 300, 1, 1, 0}}}).empty());
+  // The disc: the centre row, drawn twice, and the points above and below.
+  EXPECT_EQ(render(pad(300, 300, 1, 1, 1)), (Pixels{{300, 299}, {299, 300}, {300, 300}, {301, 300}, {300, 301}}));
+  EXPECT_EQ(render({{"xor_mode", {}}, {"pad", {300, 300, 1, 1, 1}}}), (Pixels{{300, 299}, {300, 301}}));
+}
+
+TEST_P(PadTest, FilledCirclesPaintEveryRowOnceBetweenTheOutline) {
+  for (int r : {2, 3, 5, 13, 40, 101}) {
+    SCOPED_TRACE(r);
+    const Pixels disc = render(pad(500, 400, r, r, 1));
+    EXPECT_EQ(row_extents(disc), row_extents(render(pad(500, 400, r, r, 0))));
+    EXPECT_EQ(row_extents(disc).begin()->first, 400 - r);
+    EXPECT_EQ(row_extents(disc).rbegin()->first, 400 + r);
+    // Under XOR only the centre row, drawn twice, cancels out.
+    EXPECT_EQ(render({{"xor_mode", {}}, {"pad", {500, 400, r, r, 1}}}), without_row(disc, 400));
+  }
+}
+
+TEST_P(PadTest, ObroundOutlines) {
+  // rx 10, ry 4: straight sides from x - 6 to x + 6 on rows y +- 4, and half
+  // circles of radius 4 centred at x - 6 and x + 6.
+  Pixels expected;
+  for (const auto& [x, y] : render(pad(294, 300, 4, 4, 0)))
+    if (x <= 294) expected.emplace_back(x, y);
+  for (const auto& [x, y] : render(pad(306, 300, 4, 4, 0)))
+    if (x >= 306) expected.emplace_back(x, y);
+  for (int x = 294; x <= 306; ++x) expected.emplace_back(x, 296), expected.emplace_back(x, 304);
+  expected = in_screen_order(expected);
+  EXPECT_EQ(render(pad(300, 300, 10, 4, 0)), expected);
+  // A tall obround is the same turned on its side.
+  Pixels turned;
+  for (const auto& [x, y] : expected) turned.emplace_back(y, x);
+  EXPECT_EQ(render(pad(300, 300, 4, 10, 0)), in_screen_order(turned));
+}
+
+TEST_P(PadTest, FilledObroundsAreBandsWithRoundEnds) {
+  EXPECT_EQ(render(pad(300, 300, 10, 1, 1)), render({{"fill_rect", {291, 299, 309, 301}}}));
+  EXPECT_EQ(render(pad(300, 300, 17, 6, 1)), render({{"wide_line", {289, 300, 311, 300, 13, 2}}}));
+  EXPECT_EQ(render(pad(300, 300, 5, 20, 1)), render({{"wide_line", {300, 285, 300, 315, 11, 2}}}));
+}
+
+TEST_P(PadTest, HalfSizesCompareAsUnsignedNumbers) {
+  // rx -3 is larger than ry 3: a wide obround with horizontal straight sides
+  // on rows y +- 3 (from x + 6 back to x - 6), not a tall one.
+  const auto rows = row_extents(render(pad(300, 300, -3, 3, 0)));
+  EXPECT_EQ(rows.at(297), (std::pair<int, int>{294, 306}));
+  EXPECT_EQ(rows.at(303), (std::pair<int, int>{294, 306}));
+}
+
+TEST_P(PadTest, NothingIsDrawnForZeroSizesOrOutsideTheWindow) {
+  call("set_window", {100, 100, 500, 500});
+  const std::vector<std::vector<int>> cases = {{300, 300, 0, 0}, {300, 300, 5, 0}, {300, 300, 0, 5},
+                                               {80, 300, 19, 19}, {300, 521, 30, 20}, {521, 300, 20, 5}};
+  for (const auto& c : cases) {
+    for (uint16_t filled : {0, 1}) {
+      call("pad", {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]), static_cast<uint16_t>(c[2]),
+                   static_cast<uint16_t>(c[3]), filled});
+      EXPECT_EQ(current_point(), std::make_pair(static_cast<int16_t>(c[0]), static_cast<int16_t>(c[1])));
+    }
+  }
+  EXPECT_TRUE(lit_pixels().empty());
+  // Partly outside: the points and spans are clipped one by one.
+  call("pad", {100, 300, 20, 20, 1});
+  // Window (100, 100) at the origin: world x 100 is screen column 0.
+  EXPECT_EQ(row_extents(lit_pixels()).at(200), (std::pair<int, int>{0, 20}));
+}
+
+TEST_P(PadTest, TheCurrentPoint) {
+  struct Case {
+    std::vector<uint16_t> words;
+    int16_t x, y;
+  };
+  const Case cases[] = {
+      {{300, 300, 9, 9, 0}, 300, 300},   // outlines leave it on the centre
+      {{300, 300, 15, 9, 0}, 300, 300},
+      {{300, 300, 1, 1, 1}, 300, 299},   // a disc: the right end of its last span
+      {{300, 300, 15, 9, 1}, 306, 300},  // a wide obround: the end of its band
+      {{300, 300, 9, 15, 1}, 300, 306},
+  };
+  for (const Case& c : cases) {
+    call("pad", std::initializer_list<uint16_t>{c.words[0], c.words[1], c.words[2], c.words[3], c.words[4]});
+    EXPECT_EQ(current_point(), std::make_pair(c.x, c.y));
+  }
+  // pad_rel: the centre is an offset from the CurrentPoint.
+  call("clear_rect", {0, 0, 1023, 767});
+  call("move_to", {200, 250});
+  call("pad_rel", {100, 50, 15, 9, 0});
+  EXPECT_EQ(current_point(), std::make_pair(int16_t{300}, int16_t{300}));
+  EXPECT_EQ(lit_pixels(), render(pad(300, 300, 15, 9, 0)));
+}
+
+TEST_P(PadTest, AtOtherDivisorsFilledPadsKeepTheirWorldSize) {
+  for (int n : {2, 3}) {
+    for (const auto& p : std::vector<std::vector<int>>{{200, 150, 40, 40}, {200, 150, 7, 7}, {180, 160, 60, 25}}) {
+      SCOPED_TRACE(testing::Message() << "divisor " << n << ", pad " << p[2] << " x " << p[3]);
+      const Script setup = {{"set_scale", {n}}, {"set_window", {0, 0, 1024 * n - 1, 768 * n - 1}}};
+      const Script call = {{"pad", {p[0] * n, p[1] * n, p[2] * n, p[3] * n, 1}}};
+      const Pixels scaled = render(setup + call);
+      const Pixels plain = render(pad(p[0], p[1], p[2], p[3], 1));
+      EXPECT_TRUE(within_a_pixel(scaled, plain));
+      EXPECT_TRUE(within_a_pixel(plain, scaled));
+      // Each screen row of a disc is painted once: XOR draws it whole.
+      if (p[2] == p[3]) {
+        EXPECT_EQ(render(Script{{"xor_mode", {}}} + setup + call), scaled);
+      }
+    }
+  }
+}
+
+VGW_ON_BOTH_BACKENDS(PadTest);
+
+}  // namespace
+}  // namespace vgwtest
