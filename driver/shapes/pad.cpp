@@ -12,13 +12,6 @@ namespace vgw {
 
 namespace {
 
-// One pad being drawn: its centre, how far each half circle is moved out
-// along x (wide obround) or y (tall obround), and whether it is filled.
-struct PadShape {
-  int16_t x, y, shift_x, shift_y;
-  uint8_t filled;
-};
-
 // The eight symmetric points of a midpoint step, in plotting order: bit 0
 // exchanges a and b, bit 1 negates x, bit 2 negates y.
 constexpr uint8_t kOctants[8] = {0, 1, 5, 7, 3, 4, 6, 2};
@@ -54,7 +47,8 @@ void span_pair(const PadShape& p, int16_t a, int16_t b) {
 
 // The midpoint circle of radius r: the octant points of an outline, or the
 // side spans of a filled circle and its cap spans at their widest.
-void midpoint_circle(const PadShape& p, int16_t r) {
+void midpoint_circle(const PadShape& p) {
+  const int16_t r = p.r;
   int16_t u = 0, v = r, d = sub16(1, r), e = 1, se = sub16(1, add16(r, r));
   do {
     if (p.filled) span_pair(p, u, v);
@@ -78,27 +72,23 @@ void midpoint_circle(const PadShape& p, int16_t r) {
 
 }  // namespace
 
-bool pad_body(int16_t x, int16_t y, int16_t rx, int16_t ry, uint8_t filled, ObroundBand& band) {
+bool pad_body(int16_t x, int16_t y, int16_t rx, int16_t ry, uint8_t filled, PadShape& p) {
   const DrawState& s = g_driver.state;
   move_to(x, y);
   if (sub16(x, rx) > s.win_xmax || add16(x, rx) < s.win_xmin || sub16(y, ry) > s.win_ymax ||
       add16(y, ry) < s.win_ymin)
     return false;
   // The half sizes compare as unsigned numbers; the smaller is the radius.
-  const bool wide = as_unsigned(rx) > as_unsigned(ry), tall = as_unsigned(rx) < as_unsigned(ry);
+  const bool wide = as_unsigned(rx) > as_unsigned(ry);
   const int16_t r = wide ? ry : rx;
   if (r == 0) return false;
-  const int16_t d = sub16(wide ? rx : ry, r);
-  PadShape p{x, y, wide ? d : int16_t{0}, tall ? d : int16_t{0}, filled};
-  if (wide || tall) {
-    if (filled) {
-      band = wide ? ObroundBand{sub16(x, d), y, add16(x, d), y, add16(add16(ry, ry), 1)}
-                  : ObroundBand{x, sub16(y, d), x, add16(y, d), add16(add16(rx, rx), 1)};
-      return true;
-    }
+  const int16_t d = sub16(wide ? rx : ry, r);  // 0 for a circle only
+  p = PadShape{x, y, r, wide ? d : int16_t{0}, wide ? int16_t{0} : d, filled};
+  if (d != 0) {
+    if (filled) return true;
     // The straight sides: below, then above a wide obround; right, then left
     // of a tall one.
-    int16_t side_x = tall ? rx : int16_t{0}, side_y = wide ? ry : int16_t{0};
+    int16_t side_x = wide ? int16_t{0} : r, side_y = wide ? r : int16_t{0};
     for (uint8_t i = 0; i < 2; ++i) {
       line(add16(sub16(x, p.shift_x), side_x), add16(sub16(y, p.shift_y), side_y),
            add16(add16(x, p.shift_x), side_x), add16(add16(y, p.shift_y), side_y));
@@ -110,13 +100,16 @@ bool pad_body(int16_t x, int16_t y, int16_t rx, int16_t ry, uint8_t filled, Obro
     begin_plot();
     move_to(x, y);
   }
-  midpoint_circle(p, r);
+  midpoint_circle(p);
   return false;
 }
 
 void pad(int16_t x, int16_t y, int16_t half_width, int16_t half_height, uint8_t filled) {
-  ObroundBand b;
-  if (pad_body(x, y, half_width, half_height, filled, b)) wide_line(b.x1, b.y1, b.x2, b.y2, b.width, 2);
+  PadShape p;
+  if (pad_body(x, y, half_width, half_height, filled, p)) {
+    wide_line(sub16(x, p.shift_x), sub16(y, p.shift_y), add16(x, p.shift_x), add16(y, p.shift_y),
+              add16(add16(p.r, p.r), 1), 2);
+  }
 }
 
 void pad_rel(int16_t dx, int16_t dy, int16_t half_width, int16_t half_height, uint8_t filled) {

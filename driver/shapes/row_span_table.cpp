@@ -67,31 +67,30 @@ void record_span_point(const RowSpanTable& t, int16_t x, int16_t y) {
   write_entry(entry_at(k), e.min, e.max);
 }
 
-void walk_edge(const RowSpanTable& t, int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
-  // One Bresenham loop along the major axis, held in the x variables; a
-  // diagonal walks as a y-major line, whose decision term then steps x on
-  // every row.
-  const bool x_major = magnitude(sub16(xb, xa)) > magnitude(sub16(yb, ya));
-  if (!x_major) {
-    int16_t v = xa; xa = ya; ya = v;
-    v = xb; xb = yb; yb = v;
+void walk_edge(const RowSpanTable& t, const int16_t* from, const int16_t* to) {
+  // One Bresenham walk along the major axis m, from the end with the smaller
+  // coordinate on it; a diagonal walks as a y-major line, whose decision term
+  // then steps x on every row.
+  int16_t a[2] = {from[0], from[1]}, b[2] = {to[0], to[1]};
+  const uint8_t m = magnitude(sub16(b[0], a[0])) > magnitude(sub16(b[1], a[1])) ? 0 : 1, n = m ^ 1;
+  if (a[m] > b[m]) {
+    for (uint8_t i = 0; i < 2; ++i) {
+      const int16_t v = a[i];
+      a[i] = b[i];
+      b[i] = v;
+    }
   }
-  if (xa > xb) {
-    int16_t v = xa; xa = xb; xb = v;
-    v = ya; ya = yb; yb = v;
-  }
-  const int16_t major = sub16(xb, xa);
-  int16_t minor = sub16(yb, ya), step = 1;
+  const int16_t major = sub16(b[m], a[m]);
+  int16_t minor = sub16(b[n], a[n]), step = 1;
   if (minor < 0) minor = sub16(0, minor), step = -1;
   const int16_t straight = add16(minor, minor), diagonal = sub16(straight, add16(major, major));
   int16_t d = sub16(straight, major);
   for (;;) {
-    if (x_major) record_span_point(t, xa, ya);
-    else record_span_point(t, ya, xa);
-    if (xa >= xb) return;
-    ++xa;
+    record_span_point(t, a[0], a[1]);
+    if (a[m] >= b[m]) return;
+    a[m] = add16(a[m], 1);
     if (d > 0) {
-      ya = add16(ya, step);
+      a[n] = add16(a[n], step);
       d = add16(d, diagonal);
     } else {
       d = add16(d, straight);

@@ -29,8 +29,9 @@ bool begin_spans(RowSpanTable& t, int16_t first, int32_t count);
 // ignored. The first point of a row sets both its ends.
 void record_span_point(const RowSpanTable& t, int16_t x, int16_t y);
 
-// Records every point of the Bresenham line from (xa, ya) to (xb, yb).
-void walk_edge(const RowSpanTable& t, int16_t xa, int16_t ya, int16_t xb, int16_t yb);
+// Records every point of the Bresenham line between two points, each an x, y
+// pair.
+void walk_edge(const RowSpanTable& t, const int16_t* from, const int16_t* to);
 
 struct Span {
   int16_t min, max;

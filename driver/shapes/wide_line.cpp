@@ -44,17 +44,15 @@ uint32_t band_length(uint16_t adx, uint16_t ady) {
   return next == 0 ? 1 : next;
 }
 
-// round(width * a / length), halved with an arithmetic shift, negated when
-// `negate`.
-int16_t half_offset(int16_t width, uint16_t a, uint32_t length, bool negate) {
-  const int16_t o = static_cast<int16_t>(
+// round(width * a / length), halved with an arithmetic shift.
+int16_t half_offset(int16_t width, uint16_t a, uint32_t length) {
+  return static_cast<int16_t>(
       as_signed(static_cast<uint16_t>(rounded_div(umul32(as_unsigned(width), a), length))) >> 1);
-  return negate ? sub16(0, o) : o;
 }
 
 // floor((v - base) / scale): a world coordinate as a pixel offset from the
 // window's edge, continued beyond the window on both sides.
-int16_t to_pixels(int16_t v, int16_t base) {
+__attribute__((noinline)) int16_t to_pixels(int16_t v, int16_t base) {
   int32_t a = int32_t{v} - base;
   const int32_t n = g_driver.state.scale;
   if (a < 0) a -= n - 1;
@@ -90,7 +88,7 @@ void scan_fill(int16_t* c) {
     count = bottom - row0 + 1;
   }
   if (!begin_spans(t, first, count)) return;
-  for (uint8_t e : kFillEdges) walk_edge(t, c[e >> 4], c[(e >> 4) + 1], c[e & 15], c[(e & 15) + 1]);
+  for (uint8_t e : kFillEdges) walk_edge(t, c + (e >> 4), c + (e & 15));
   for (int16_t k = 0; k < t.count; ++k) {
     const Span e = span_entry(k);
     const int16_t row = add16(row0, k);
@@ -104,20 +102,23 @@ void scan_fill(int16_t* c) {
 
 int16_t negated_sign(int16_t v) { return v > 0 ? -1 : v < 0 ? 1 : 0; }
 
-// The band as parallel 45-degree lines at offsets -(u, v) and (u, v) from the
-// centre line, each with the diagonal that joins it to the next copy inwards,
-// stepping in to the centre line; off 0 runs the loop once, on the centre line.
+// The band as parallel 45-degree lines: the copies of the centre line at
+// offsets -(u, v) and (u, v), each with the diagonal that joins it to the next
+// copy inwards (its start or its end moved by one step), stepping in to the
+// centre line; off 0 runs the loop once, on the centre line. The order of the
+// lines changes nothing they draw.
 void diagonal_fill(const int16_t* p, int16_t u, int16_t v) {
   const int16_t sx = negated_sign(u), sy = negated_sign(v);
   do {
-    for (uint8_t k = 0; k < 4; ++k) {
+    #pragma GCC unroll 1  // unrolled, the loop costs more bytes than it saves time
+    for (int16_t k = -1; k <= 1; k = static_cast<int16_t>(k + 2)) {
       int16_t q[4];
-      for (uint8_t j = 0; j < 4; ++j) {
-        const int16_t o = j & 1 ? v : u;
-        q[j] = k < 2 ? sub16(p[j], o) : add16(p[j], o);
-      }
-      if (k == 0) q[1] = sub16(q[1], sy), q[2] = sub16(q[2], sx);
-      if (k == 2) q[0] = add16(q[0], sx), q[3] = add16(q[3], sy);
+      #pragma GCC unroll 1  // unrolled, the loop costs more bytes than it saves time
+      for (uint8_t j = 0; j < 4; ++j) q[j] = add16(p[j], static_cast<int16_t>(k * (j & 1 ? v : u)));
+      line_of(q);
+      const uint8_t a = k < 0 ? 2 : 0;
+      q[a] = add16(q[a], static_cast<int16_t>(k * sx));
+      q[3 - a] = add16(q[3 - a], static_cast<int16_t>(k * sy));
       line_of(q);
     }
     u = add16(u, sx);
@@ -126,23 +127,10 @@ void diagonal_fill(const int16_t* p, int16_t u, int16_t v) {
   line_of(p);
 }
 
-// Whether an oblique band's corners all lie beyond one side of the window or
-// of the rows the fill reaches.
-bool outside(const int16_t* c) {
-  const DrawState& s = g_driver.state;
-  int16_t lo[2] = {c[0], c[1]}, hi[2] = {c[0], c[1]};
-  for (uint8_t i = 2; i < 8; ++i) {
-    const uint8_t a = i & 1;
-    if (c[i] < lo[a]) lo[a] = c[i];
-    if (c[i] > hi[a]) hi[a] = c[i];
-  }
-  const int32_t last_row = s.scale <= 1 ? s.win_ymin + fill_row_count() - 1 : s.win_ymax;
-  return lo[0] > s.win_xmax || hi[0] < s.win_xmin || lo[1] > last_row || hi[1] < s.win_ymin;
-}
-
 }  // namespace
 
 void wide_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t width, uint8_t style) {
+  const DrawState& s = g_driver.state;
   width = static_cast<int16_t>(width | 1);
   const int16_t h = static_cast<int16_t>(width >> 1);
   const int16_t p[4] = {x1, y1, x2, y2};
@@ -150,43 +138,48 @@ void wide_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t width, ui
   const uint16_t adx = magnitude(dx), ady = magnitude(dy);
   const bool oblique = dx != 0 && dy != 0, diagonal = oblique && adx == ady;
   int16_t o[2] = {0, h};  // horizontal, a zero-length band included
-  if (!oblique && dy != 0) {
+  if (oblique) {
+    int16_t ox, oy;
+    if (diagonal) {
+      // 7071/10000 stands for 1/sqrt(2); the 5000 rounds before the halving.
+      ox = oy = static_cast<int16_t>(
+          static_cast<uint16_t>((umul32(as_unsigned(width), 7071) + 5000) / 10000) >> 1);
+    } else {
+      const uint32_t length = band_length(adx, ady);
+      ox = half_offset(width, ady, length);
+      oy = half_offset(width, adx, length);
+    }
+    // The offset points along (dy, -dx).
+    o[0] = dy > 0 ? ox : sub16(0, ox);
+    o[1] = dx < 0 ? oy : sub16(0, oy);
+  } else if (dy != 0) {
     o[0] = sub16(0, h), o[1] = 0;
-  } else if (diagonal) {
-    // 7071/10000 stands for 1/sqrt(2); the 5000 rounds before the halving.
-    const int16_t off = static_cast<int16_t>(
-        static_cast<uint16_t>((umul32(as_unsigned(width), 7071) + 5000) / 10000) >> 1);
-    o[0] = dy > 0 ? off : sub16(0, off);
-    o[1] = dx < 0 ? off : sub16(0, off);
-  } else if (oblique) {
-    const uint32_t length = band_length(adx, ady);
-    o[0] = half_offset(width, ady, length, dy < 0);
-    o[1] = half_offset(width, adx, length, dx > 0);
   }
-  int16_t c[8];
+  // The corners, and the box around them.
+  int16_t c[8], lo[2], hi[2];
   for (uint8_t i = 0; i < 8; ++i) {
     const int16_t end = p[(i & 4) >> 1 | (i & 1)], off = o[i & 1];
-    c[i] = i & 2 ? sub16(end, off) : add16(end, off);
+    const int16_t v = c[i] = i & 2 ? sub16(end, off) : add16(end, off);
+    if (i < 2 || v < lo[i & 1]) lo[i & 1] = v;
+    if (i < 2 || v > hi[i & 1]) hi[i & 1] = v;
   }
-  if (!oblique || !outside(c)) {
+  // Oblique bands whose corners all lie beyond one side of the window, or of
+  // the rows the fill can reach, draw nothing.
+  const int32_t last_row = s.scale <= 1 ? s.win_ymin + fill_row_count() - 1 : s.win_ymax;
+  if (!oblique || !(lo[0] > s.win_xmax || hi[0] < s.win_xmin || lo[1] > last_row ||
+                    hi[1] < s.win_ymin)) {
     if (style == 0) {
       for (uint8_t e : kOutlineEdges) corner_line(c, e);
     } else {
       if (!oblique) {
-        int16_t r[4];
-        for (uint8_t a = 0; a < 2; ++a) {
-          const int16_t u = c[kA1 + a], v = c[kB2 + a];
-          r[a] = u < v ? u : v;
-          r[a + 2] = u < v ? v : u;
-        }
-        fill_rect(r[0], r[1], r[2], r[3]);
+        fill_rect(lo[0], lo[1], hi[0], hi[1]);
       } else if (diagonal) {
         diagonal_fill(p, o[0], o[1]);
       } else {
         scan_fill(c);
       }
       if (style == 2 && h >= 2) {
-        ObroundBand unused;
+        PadShape unused;
         pad_body(x1, y1, h, h, 1, unused);
         pad_body(x2, y2, h, h, 1, unused);
       }

@@ -256,6 +256,18 @@ TEST(DifferentialTest, GeneratedSequences) {
           }
           break;
         }
+        case 8: {
+          // Traces and pads: any coordinates, sizes from -10 to 189 (larger
+          // ones are slow to play and add nothing here), any style byte.
+          const char* shape_ops[] = {"wide_line", "wide_line_rel", "pad", "pad_rel"};
+          op = shape_ops[pick(std::size(shape_ops))];
+          words = {coord(), coord()};
+          if (op == "wide_line") words.push_back(coord()), words.push_back(coord());
+          words.push_back(static_cast<uint16_t>(pick(200) - 10));
+          if (op.rfind("pad", 0) == 0) words.push_back(static_cast<uint16_t>(pick(200) - 10));
+          words.push_back(static_cast<uint16_t>(pick(4) == 0 ? rng() : pick(3)));
+          break;
+        }
         case 12: op = pick(8) == 0 ? "show_banner" : "move_to", words = op == "move_to" ? std::vector<uint16_t>{coord(), coord()} : std::vector<uint16_t>{}; break;
         default: op = drawing[pick(std::size(drawing))], words = {coord(), coord(), coord(), coord()}; break;
       }
