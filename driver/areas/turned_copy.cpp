@@ -17,9 +17,9 @@ constexpr uint8_t kQuarter = 1, kMirror = 2, kFlip = 4;
 // the quarter turn clockwise.
 constexpr uint8_t kWalks[4] = {0, kQuarter | kFlip, kMirror | kFlip, kQuarter | kMirror};
 
-// v, or `size` - 1 - v when `mirror`.
-inline int16_t reflect(int16_t v, bool mirror, int16_t size) {
-  return mirror ? static_cast<int16_t>(size - 1 - v) : v;
+// v, or `last` - v when `mirror`.
+inline uint16_t reflect(uint16_t v, bool mirror, uint16_t last) {
+  return mirror ? static_cast<uint16_t>(last - v) : v;
 }
 
 }  // namespace
@@ -27,11 +27,11 @@ inline int16_t reflect(int16_t v, bool mirror, int16_t size) {
 bool transform_bitmap(hw::FarPtr& bitmap, uint16_t rows, uint16_t bytes, uint16_t last_column,
                       uint16_t last_row, uint8_t orientation) {
   const DrawState& s = g_driver.state;
-  const int16_t w = as_signed(static_cast<uint16_t>(last_column + 1));
-  const int16_t h = as_signed(static_cast<uint16_t>(last_row + 1));
+  const uint16_t w = static_cast<uint16_t>(last_column + 1);
+  const uint16_t h = static_cast<uint16_t>(last_row + 1);
   const uint16_t stored_bytes = static_cast<uint16_t>((last_column >> 3) + 1);
   const bool quarter = orientation & 1;
-  if (orientation > 7 || s.scratch.segment == 0 || rows != as_unsigned(quarter ? w : h) ||
+  if (orientation > 7 || s.scratch.segment == 0 || rows != (quarter ? w : h) ||
       bytes != (quarter ? static_cast<uint16_t>((last_row >> 3) + 1) : stored_bytes) ||
       umul32(rows, bytes) > kScratchAreaBytes) {
     return false;
@@ -44,7 +44,7 @@ bool transform_bitmap(hw::FarPtr& bitmap, uint16_t rows, uint16_t bytes, uint16_
     if (umul32(stored_bytes, last_row) > uint32_t{kScratchAreaBytes} - stored_bytes) return false;
     hw::FarPtr from = bytes_in(bitmap, static_cast<uint16_t>(stored_bytes * last_row));
     hw::FarPtr to = s.scratch2;
-    for (int16_t r = h; r != 0; --r) {
+    for (uint16_t r = h; r != 0; --r) {
       for (uint16_t k = 0; k != stored_bytes; ++k) {
         hw::far_write8(bytes_in(to, k), hw::far_read8(bytes_in(from, k)));
       }
@@ -62,25 +62,26 @@ bool transform_bitmap(hw::FarPtr& bitmap, uint16_t rows, uint16_t bytes, uint16_
   for (uint16_t k = 0; k != size; ++k) {
     hw::far_write8(bytes_in(to, k), 0);
   }
+  // The walk runs to the last column and row inclusive, unsigned: a stored
+  // side may be longer than 32,767 pixels.
   hw::FarPtr from = bitmap;
-  for (int16_t y = 0; y != h; ++y) {
+  for (uint16_t y = 0;; ++y) {
     uint8_t bits = 0;
-    for (int16_t x = 0; x != w; ++x) {
-      if ((x & 7) == 0) {
-        bits = hw::far_read8(bytes_in(from, static_cast<uint16_t>(x >> 3)));
-      }
+    for (uint16_t x = 0;; ++x) {
+      if ((x & 7) == 0) bits = hw::far_read8(bytes_in(from, static_cast<uint16_t>(x >> 3)));
       if (bits & 0x80) {
-        int16_t row = y, column = x;
+        uint16_t row = y, column = x;
         if (how & kQuarter) row = x, column = y;
-        column = reflect(column, how & kMirror, (how & kQuarter) ? h : w);
-        row = reflect(row, how & kFlip, as_signed(rows));
-        const hw::FarPtr at =
-            bytes_in(to, static_cast<uint16_t>(row * bytes + (as_unsigned(column) >> 3)));
+        column = reflect(column, how & kMirror, (how & kQuarter) ? last_row : last_column);
+        row = reflect(row, how & kFlip, static_cast<uint16_t>(rows - 1));
+        const hw::FarPtr at = bytes_in(to, static_cast<uint16_t>(row * bytes + (column >> 3)));
         hw::far_write8(at, static_cast<uint8_t>(hw::far_read8(at) | PixelBit.mask[column & 7]));
       }
       bits = static_cast<uint8_t>(bits << 1);
+      if (x == last_column) break;
     }
     from.offset = static_cast<uint16_t>(from.offset + stored_bytes);
+    if (y == last_row) break;
   }
   bitmap = to;
   return true;

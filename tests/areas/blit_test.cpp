@@ -365,6 +365,27 @@ TEST_P(BlitTest, ALargeTurnedCopyIsDrawnExactlyOverStaleBits) {
   }
 }
 
+// A row 34,000 pixels wide, turned half round or mirrored: drawn column c is
+// stored column 33,999 - c. The window shows drawn columns 1,000 to 2,023
+// (stored 32,999 down to 31,976), and lies left of world x 0, so that neither
+// the world extent nor the overhangs wrap in 16 bits.
+TEST_P(BlitTest, StoredColumnsBeyond32767TurnExactly) {
+  const Bits wide = random_bits(34000, 1, 13);
+  const hw::FarPtr row = place(wide.bytes(), "wide");
+  call("set_window", {w(-2000), 0, w(-977), 767});
+  call("set_origin", {0, 0});
+  for (int code : {2, 4}) {
+    SCOPED_TRACE(code);
+    clear_screen();
+    call("move_to", {w(-3000), 100});
+    blit(row, 1, 4250, 0, 0, 33999, 0, code);
+    const Bits turned = oriented(wide, code);
+    Bits shown(1024, 1);
+    for (int x = 0; x < 1024; ++x) shown.px[0][x] = turned.px[0][1000 + x];
+    expect_drawn(shown, 0, 100);
+  }
+}
+
 TEST_P(BlitTest, ACopyThatDoesNotFitDrawsNothingButMovesTheCurrentPoint) {
   fill_scratch(0x5A);
   // Orientation 1 of W 256, H 264: 256 rows of 33 bytes, more than 8,192.
