@@ -44,7 +44,7 @@ void blit_bitmap(hw::FarPtr bitmap, int16_t rows, int16_t bytes_per_row, int16_t
   const DrawState& s = g_driver.state;
   const int16_t x = s.cur_x, y = s.cur_y;
   // The world extent, in 16-bit products.
-  const int16_t x_end = add16(x, static_cast<int16_t>(8 * bytes_per_row * s.scale));
+  const int16_t x_end = add16(x, static_cast<int16_t>(8u * as_unsigned(bytes_per_row) * s.scale));
   const int16_t y_end = add16(y, static_cast<int16_t>(rows * s.scale));
   if (x > s.win_xmax || y > s.win_ymax || x_end < s.win_xmin || y_end < s.win_ymin) return;
   // Whole bytes are dropped at the left and right, rows at the top and bottom.
