@@ -105,7 +105,12 @@ TEST_P(GridDotsTest, XorTwiceRemovesTheGrid) {
   EXPECT_EQ(pixel(20, 40), 3 ^ 3);
   EXPECT_EQ(pixel(21, 40), 3);
   call("grid_dots", {20});
-  for (int y = 0; y <= 200; y += 20) EXPECT_EQ(pixel(40, y), 3);
+  // Inside the filled square and out to the window's far corner alike.
+  const Pixels lit = lit_pixels();
+  EXPECT_EQ(lit.size(), 201u * 201u);
+  for (const auto& [x, y] : lit) {
+    ASSERT_TRUE(x <= 200 && y <= 200 && pixel(x, y) == 3) << x << "," << y;
+  }
 }
 
 TEST_P(GridDotsTest, ColourAndRasterOperationAreLoadedOncePerGrid) {
