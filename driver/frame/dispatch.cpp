@@ -15,7 +15,9 @@
 #include "state/int16.hpp"
 #include "frame/lifecycle.hpp"
 #include "state/state_ops.hpp"
+#include "shapes/bold_line.hpp"
 #include "shapes/pad.hpp"
+#include "shapes/wide_arc.hpp"
 #include "shapes/wide_line.hpp"
 #include "text/bitmap_text.hpp"
 #include "text/stroke_text.hpp"
@@ -86,6 +88,16 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
       return 0;
     case 16:
       vgw::restore_state();
+      return 0;
+    case 17:
+      vgw::wide_arc(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.sword(4), a.sword(5), a.sword(6),
+                    a.sword(7));
+      return 0;
+    case 19:
+      vgw::bold_line(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
+      return 0;
+    case 20:
+      vgw::bold_line_rel(a.sword(0), a.sword(1));
       return 0;
     case 21:
       vgw::pad(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.byte(4));

@@ -33,6 +33,7 @@ bool begin_spans(RowSpanTable& t, int16_t first, int32_t count) {
   if (count <= 0 || s.scratch.segment == 0) return false;
   if (count > kMaxSpanRows) count = kMaxSpanRows;
   t.first = first;
+  t.origin_x = t.origin_y = 0;
   t.count = static_cast<int16_t>(count);
   t.last = add16(first, static_cast<int16_t>(count - 1));
   // The minimum right of the window and the maximum left of it; a window so
@@ -52,6 +53,8 @@ Span span_entry(int16_t k) {
 }
 
 void record_span_point(const RowSpanTable& t, int16_t x, int16_t y) {
+  x = add16(x, t.origin_x);
+  y = add16(y, t.origin_y);
   if (y < t.first || y > t.last) return;
   const int16_t k = sub16(y, t.first);
   Span e = span_entry(k);
@@ -67,10 +70,9 @@ void record_span_point(const RowSpanTable& t, int16_t x, int16_t y) {
   write_entry(entry_at(k), e.min, e.max);
 }
 
-void walk_edge(const RowSpanTable& t, const int16_t* from, const int16_t* to) {
-  // One Bresenham walk along the major axis m, from the end with the smaller
-  // coordinate on it; a diagonal walks as a y-major line, whose decision term
-  // then steps x on every row.
+void walk_points(const RowSpanTable& t, const int16_t* from, const int16_t* to, bool rounded) {
+  // The walk runs along the major axis m; a diagonal walks as a y-major
+  // line, whose decision term then steps x on every row.
   int16_t a[2] = {from[0], from[1]}, b[2] = {to[0], to[1]};
   const uint8_t m = magnitude(sub16(b[0], a[0])) > magnitude(sub16(b[1], a[1])) ? 0 : 1, n = m ^ 1;
   if (a[m] > b[m]) {
@@ -80,17 +82,21 @@ void walk_edge(const RowSpanTable& t, const int16_t* from, const int16_t* to) {
       b[i] = v;
     }
   }
-  const int16_t major = sub16(b[m], a[m]);
-  int16_t minor = sub16(b[n], a[n]), step = 1;
+  int16_t major = sub16(b[m], a[m]);
+  const int16_t across = sub16(b[n], a[n]);
+  int16_t minor = across, step = 1;
   if (minor < 0) minor = sub16(0, minor), step = -1;
   const int16_t straight = add16(minor, minor), diagonal = sub16(straight, add16(major, major));
   int16_t d = sub16(straight, major);
-  for (;;) {
-    record_span_point(t, a[0], a[1]);
-    if (a[m] >= b[m]) return;
-    a[m] = add16(a[m], 1);
+  if (major == 0) major = 1;  // a single point
+  int16_t p[2] = {a[0], a[1]};
+  for (int16_t k = 0;; k = add16(k, 1)) {
+    if (rounded) p[n] = add16(a[n], static_cast<int16_t>((mul32(k, across) + (major >> 1)) / major));
+    record_span_point(t, p[0], p[1]);
+    if (p[m] >= b[m]) return;
+    p[m] = add16(p[m], 1);
     if (d > 0) {
-      a[n] = add16(a[n], step);
+      p[n] = add16(p[n], step);
       d = add16(d, diagonal);
     } else {
       d = add16(d, straight);

@@ -11,8 +11,11 @@ namespace vgw {
 inline constexpr int16_t kMaxSpanRows = 2048;
 
 // The rows a table covers: entry k stands for row first + k, up to last.
+// Points are recorded relative to the origin (0, 0 unless the caller sets
+// it: an arc records points relative to its centre).
 struct RowSpanTable {
   int16_t first, last, count;
+  int16_t origin_x, origin_y;
 };
 
 // The table's row count at divisor 1: the window's rows from win_ymin down to
@@ -25,13 +28,23 @@ int32_t fill_row_count();
 // rows or no ScratchBuffer.
 bool begin_spans(RowSpanTable& t, int16_t first, int32_t count);
 
-// Widens the entry of row y so that it takes in x; rows outside the table are
-// ignored. The first point of a row sets both its ends.
+// Widens the entry of row y so that it takes in x, both relative to the
+// table's origin; rows outside the table are ignored. The first point of a
+// row sets both its ends.
 void record_span_point(const RowSpanTable& t, int16_t x, int16_t y);
 
-// Records every point of the Bresenham line between two points, each an x, y
-// pair.
-void walk_edge(const RowSpanTable& t, const int16_t* from, const int16_t* to);
+// Records a point of the straight edge between two points (x, y pairs) for
+// every step along its longer axis, y when they are equal, from the end with
+// the smaller coordinate there. The other coordinate follows the Bresenham
+// walk (`rounded` false: the decision term steps it when it is above 0) or is
+// computed for each step and rounded, ties away from the start (`rounded`
+// true).
+void walk_points(const RowSpanTable& t, const int16_t* from, const int16_t* to, bool rounded);
+
+// Records every point of the Bresenham line between two points.
+inline void walk_edge(const RowSpanTable& t, const int16_t* from, const int16_t* to) {
+  walk_points(t, from, to, false);
+}
 
 struct Span {
   int16_t min, max;

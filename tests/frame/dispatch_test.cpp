@@ -8,7 +8,7 @@ namespace {
 class DispatchTest : public DriverTest {};
 
 // Slots that take no pointer and have no operation of their own yet.
-constexpr unsigned kQuietSlots[] = {17, 18, 19, 20};
+constexpr unsigned kQuietSlots[] = {18};
 
 TEST_P(DispatchTest, QuietSlotsRemoveTheirWordsAndChangeNothing) {
   call("set_colour", {12});

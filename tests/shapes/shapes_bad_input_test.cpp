@@ -1,4 +1,5 @@
-// Bands and pads with argument values no host should pass: whatever they are,
+// Bands, pads, arcs and bold lines with argument values no host should pass:
+// whatever they are,
 // nothing is written outside the visible frame and the ScratchBuffer's first
 // area, no read leaves the ScaleTable's block, no division faults and every
 // call returns.
@@ -46,6 +47,29 @@ Script shape_draws(Extremes extremes) {
     d.push_back({"pad", {500, 400, 300, 300, filled}});
     d.push_back({"pad_rel", {-300, 200, 100, 100, filled}});
   }
+  // Arcs: radii, widths and distances near the 16-bit limits and negative,
+  // end points on the centre and on the vertical line through it in every
+  // order, end directions whose squares sum to 2^31.
+  const std::vector<std::vector<int>> arcs = {
+      {500, 400, 600, 400, 500, 300, 30000, 21},   {500, 400, 600, 400, 500, 300, kMax, 1},
+      {500, 400, 600, 400, 500, 300, 200, -101},   {500, 400, 600, 400, 500, 300, 100, kMax},
+      {500, 400, 600, 400, 500, 300, -5, 40},      {500, 400, 600, 400, 500, 300, 20000, kMin},
+      {0, 0, kMin, kMin, kMin, kMin, 100, 9},      {0, 0, kMax, kMax, kMin, kMin, 300, 9},
+      {500, 400, 500, 400, 500, 400, 50, 9},       {500, 400, 500, 390, 500, 410, 50, 9},
+      {500, 400, 500, 410, 500, 390, 50, 9},       {500, 400, 500, 390, 500, 380, 50, 9},
+      {500, 400, 500, 400, 500, 380, 50, 9},       {500, 400, 500, 380, 500, 400, 50, 9},
+      {kMax, kMax, kMin, kMin, kMax, kMin, 1000, 99}, {kMin, 300, kMax, 300, kMax, 301, 32000, 700},
+      {100, 100, 100, kMin, 100, kMax, 32000, 701},
+  };
+  for (const auto& a : arcs) d.push_back({"wide_arc", a});
+  // Bold lines at the 16-bit limits, where the copies' offsets wrap.
+  for (const std::vector<int>& b : std::vector<std::vector<int>>{{kMax, kMax, kMin, kMin}, {kMax, 0, kMax, 100},
+                                                                  {0, kMin, 100, kMin}, {kMax, kMax, kMax, kMax},
+                                                                  {kMin, 5, kMax, -5}, {kMin, kMin, kMax, kMax}}) {
+    d.push_back({"bold_line", b});
+  }
+  d.push_back({"bold_line_rel", {kMax, kMax}});
+  d.push_back({"bold_line_rel", {kMin, 1}});
   if (extremes == kNone) return d;
   const Script scan_fills = {{"wide_line", {0, 0, kMax, 1, kMax, 1}},
                              {"wide_line", {kMin, 5, kMax, -5, 1001, 1}},

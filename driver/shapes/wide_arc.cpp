@@ -1,0 +1,132 @@
+#include "shapes/wide_arc.hpp"
+
+#include "coords/lines.hpp"
+#include "shapes/row_span_table.hpp"
+#include "state/driver_data.hpp"
+#include "state/int16.hpp"
+
+namespace vgw {
+
+namespace {
+
+// The arc being drawn: the table its edges are walked into, with the centre
+// as its origin, and the side of the vertical line through the centre it
+// lies on.
+struct Arc {
+  RowSpanTable t;
+  bool left;
+};
+
+uint16_t magnitude(int16_t v) { return v < 0 ? static_cast<uint16_t>(-v) : as_unsigned(v); }
+
+// The coordinate a of a direction of length d, rescaled to length r and
+// rounded half up, with the sign of a. For |a| <= d the quotient fits 16 bits;
+// beyond that (distances the 16-bit steps cannot hold) it is cut to 16 bits
+// rather than fault.
+int16_t scale_to_radius(int16_t a, int16_t r, uint16_t d) {
+  const uint32_t q = (2 * umul32(magnitude(a), as_unsigned(r)) / d + 1) >> 1;
+  const int16_t v = static_cast<int16_t>(q);
+  return a < 0 ? sub16(0, v) : v;
+}
+
+// The x of the circle of radius r at height y on the arc's side.
+int16_t circle_x(const Arc& arc, int16_t y, int16_t r) {
+  const uint32_t rr = umul32(as_unsigned(r), as_unsigned(r));
+  const int16_t x = static_cast<int16_t>(isqrt32(rr - static_cast<uint32_t>(mul32(y, y))));
+  return arc.left ? sub16(0, x) : x;
+}
+
+// The straight edge from p to q, centre-relative x, y pairs: a point for each
+// step along its longer axis, the other coordinate rounded.
+void radial_edge(const Arc& arc, const int16_t* p, const int16_t* q) { walk_points(arc.t, p, q, true); }
+
+// The circle of radius r between two heights: one point on each row, for the
+// rows the table holds (the others would be ignored).
+void circle_edge(const Arc& arc, int16_t y_from, int16_t y_to, int16_t r) {
+  if (y_from > y_to) {
+    const int16_t v = y_from;
+    y_from = y_to;
+    y_to = v;
+  }
+  int32_t from = y_from, to = y_to;
+  const int32_t top = int32_t{arc.t.first} - arc.t.origin_y, bottom = int32_t{arc.t.last} - arc.t.origin_y;
+  if (from < top) from = top;
+  if (to > bottom) to = bottom;
+  for (int32_t y = from; y <= to; ++y) {
+    const int16_t row = static_cast<int16_t>(y);
+    record_span_point(arc.t, circle_x(arc, row, r), row);
+  }
+}
+
+}  // namespace
+
+uint16_t isqrt32(uint32_t v) {
+  uint16_t g;
+  if (v >> 16) {
+    g = 0x8000;
+  } else {
+    // The low word read as a signed number: 0x8000 and above start from 2.
+    const int16_t low = as_signed(static_cast<uint16_t>(v));
+    g = low >= 0x4000 ? 0x80 : low >= 0x400 ? 0x20 : low >= 0x40 ? 8 : 2;
+  }
+  uint16_t next = g;
+  for (uint8_t i = 0; i < 14; ++i) {
+    // A quotient beyond 16 bits (roots of 2^30 and more, which the 16-bit
+    // steps cannot reach) would fault a 16-bit division: the root stops at
+    // the largest the iteration gives.
+    const uint32_t q = v / g;
+    if (q > 0xFFFF) return 0x7FFF;
+    next = static_cast<uint16_t>(static_cast<uint16_t>(q + g + 1) >> 1);
+    if (next == 0 || next >= 0x8000) next = 1;
+    if (next == g) break;
+    g = next;
+  }
+  return next;
+}
+
+void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+              int16_t radius, int16_t width) {
+  const DrawState& s = g_driver.state;
+  width = static_cast<int16_t>(width | 1);
+  const int16_t outer = sub16(add16(radius, width), 1);
+  if (radius <= 0 || outer <= 0) return;
+  if (sub16(cx, outer) > s.win_xmax || add16(cx, outer) < s.win_xmin ||
+      sub16(cy, outer) > s.win_ymax || add16(cy, outer) < s.win_ymin)
+    return;
+  const int16_t ax1 = sub16(x1, cx), ay1 = sub16(y1, cy), ax2 = sub16(x2, cx), ay2 = sub16(y2, cy);
+  // The arc keeps to one side of the vertical line through the centre; ends
+  // on strictly opposite sides draw nothing.
+  if ((ax1 > 0 && ax2 < 0) || (ax1 < 0 && ax2 > 0)) return;
+  Arc arc;
+  arc.left = ax1 < 0 || ax2 < 0 || (ax1 == 0 && ax2 == 0 && ay1 > ay2);
+  // World rows from win_ymin: at divisor 1 down to fill_last_row, at other
+  // divisors to the window's bottom.
+  const int32_t rows = s.scale <= 1 ? fill_row_count() : int32_t{s.win_ymax} - s.win_ymin + 1;
+  // The corners inner1, outer1, inner2, outer2 as x, y pairs: y rescaled from
+  // the end direction, x taken from the circle through the corner.
+  const int16_t ends[4] = {ax1, ay1, ax2, ay2};
+  const int16_t radii[2] = {radius, outer};
+  int16_t c[8];
+  for (uint8_t i = 0; i < 4; ++i) {
+    const int16_t* e = ends + (i & 2);
+    const uint16_t d = isqrt32(static_cast<uint32_t>(mul32(e[0], e[0])) + static_cast<uint32_t>(mul32(e[1], e[1])));
+    const int16_t r = radii[i & 1];
+    const int16_t y = c[2 * i + 1] = scale_to_radius(e[1], r, d);
+    c[2 * i] = circle_x(arc, y, r);
+  }
+  if (!begin_spans(arc.t, s.win_ymin, rows)) return;
+  arc.t.origin_x = cx;
+  arc.t.origin_y = cy;
+  radial_edge(arc, c, c + 2);
+  radial_edge(arc, c + 4, c + 6);
+  circle_edge(arc, c[1], c[5], radius);
+  circle_edge(arc, c[3], c[7], outer);
+  for (int16_t k = 0; k < arc.t.count; ++k) {
+    const Span e = span_entry(k);
+    if (e.min > e.max || e.min > s.win_xmax || e.max < s.win_xmin) continue;
+    const int16_t row = add16(s.win_ymin, k);
+    line(e.min, row, e.max, row);
+  }
+}
+
+}  // namespace vgw
