@@ -1,6 +1,7 @@
 #include "shapes/bold_line.hpp"
 
 #include "coords/lines.hpp"
+#include "shapes/magnitude.hpp"
 #include "state/driver_data.hpp"
 #include "state/int16.hpp"
 #include "state/state_ops.hpp"
@@ -23,8 +24,6 @@ constexpr int8_t BoldOffsetTable[4][8] = {
     {0, -1, 1, 0, -1, 0, 0, 1},  // diagonal, dx and dy of the same sign
 };
 
-uint16_t magnitude(int16_t v) { return v < 0 ? static_cast<uint16_t>(-v) : as_unsigned(v); }
-
 }  // namespace
 
 void bold_line_rel(int16_t dx, int16_t dy) {
@@ -39,8 +38,10 @@ void bold_line_rel(int16_t dx, int16_t dy) {
   // last leaves the CurrentPoint at the end. The copies of vertical and
   // horizontal lines are the lines n to either side, as the table gives.
   const uint16_t adx = magnitude(dx), ady = magnitude(dy);
-  const int8_t* g =
-      BoldOffsetTable[adx < ady || adx == 0 ? 0 : adx > ady ? 1 : (dx < 0) != (dy < 0) ? 2 : 3];
+  const int8_t* g = BoldOffsetTable[adx < ady || adx == 0  ? 0
+                                    : adx > ady            ? 1
+                                    : (dx < 0) != (dy < 0) ? 2
+                                                           : 3];
   const int16_t ends[4] = {s.cur_x, s.cur_y, add16(s.cur_x, dx), add16(s.cur_y, dy)};
   for (uint8_t copy = 0; copy < 3; ++copy) {
     int16_t q[4];

@@ -51,8 +51,10 @@ void midpoint_circle(const PadShape& p) {
   const int16_t r = p.r;
   int16_t u = 0, v = r, d = sub16(1, r), e = 1, se = sub16(1, add16(r, r));
   do {
-    if (p.filled) span_pair(p, u, v);
-    else plot_octants(p, u, v);
+    if (p.filled)
+      span_pair(p, u, v);
+    else
+      plot_octants(p, u, v);
     e = add16(e, 2);
     if (d < 0) {
       se = add16(se, 2);
@@ -66,8 +68,10 @@ void midpoint_circle(const PadShape& p) {
     u = add16(u, 1);
   } while (u < v);
   if (u != v) return;
-  if (p.filled) span_pair(p, u, v);
-  else plot_octants(p, u, v);
+  if (p.filled)
+    span_pair(p, u, v);
+  else
+    plot_octants(p, u, v);
 }
 
 }  // namespace

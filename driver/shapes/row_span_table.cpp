@@ -1,5 +1,6 @@
 #include "shapes/row_span_table.hpp"
 
+#include "shapes/magnitude.hpp"
 #include "state/driver_data.hpp"
 #include "state/int16.hpp"
 
@@ -16,8 +17,6 @@ void write_entry(hw::FarPtr at, int16_t min, int16_t max) {
   at.offset = static_cast<uint16_t>(at.offset + 2);
   hw::far_write16(at, as_unsigned(max));
 }
-
-uint16_t magnitude(int16_t v) { return v < 0 ? static_cast<uint16_t>(-v) : as_unsigned(v); }
 
 }  // namespace
 
@@ -91,7 +90,8 @@ void walk_points(const RowSpanTable& t, const int16_t* from, const int16_t* to, 
   if (major == 0) major = 1;  // a single point
   int16_t p[2] = {a[0], a[1]};
   for (int16_t k = 0;; k = add16(k, 1)) {
-    if (rounded) p[n] = add16(a[n], static_cast<int16_t>((mul32(k, across) + (major >> 1)) / major));
+    if (rounded)
+      p[n] = add16(a[n], static_cast<int16_t>((mul32(k, across) + (major >> 1)) / major));
     record_span_point(t, p[0], p[1]);
     if (p[m] >= b[m]) return;
     p[m] = add16(p[m], 1);

@@ -1,6 +1,7 @@
 #include "shapes/wide_arc.hpp"
 
 #include "coords/lines.hpp"
+#include "shapes/magnitude.hpp"
 #include "shapes/row_span_table.hpp"
 #include "state/driver_data.hpp"
 #include "state/int16.hpp"
@@ -16,8 +17,6 @@ struct Arc {
   RowSpanTable t;
   bool left;
 };
-
-uint16_t magnitude(int16_t v) { return v < 0 ? static_cast<uint16_t>(-v) : as_unsigned(v); }
 
 // The coordinate a of a direction of length d, rescaled to length r and
 // rounded half up, with the sign of a. For |a| <= d the quotient fits 16 bits;
@@ -38,7 +37,9 @@ int16_t circle_x(const Arc& arc, int16_t y, int16_t r) {
 
 // The straight edge from p to q, centre-relative x, y pairs: a point for each
 // step along its longer axis, the other coordinate rounded.
-void radial_edge(const Arc& arc, const int16_t* p, const int16_t* q) { walk_points(arc.t, p, q, true); }
+void radial_edge(const Arc& arc, const int16_t* p, const int16_t* q) {
+  walk_points(arc.t, p, q, true);
+}
 
 // The circle of radius r between two heights: one point on each row, for the
 // rows the table holds (the others would be ignored).
@@ -49,7 +50,8 @@ void circle_edge(const Arc& arc, int16_t y_from, int16_t y_to, int16_t r) {
     y_to = v;
   }
   int32_t from = y_from, to = y_to;
-  const int32_t top = int32_t{arc.t.first} - arc.t.origin_y, bottom = int32_t{arc.t.last} - arc.t.origin_y;
+  const int32_t top = int32_t{arc.t.first} - arc.t.origin_y,
+                bottom = int32_t{arc.t.last} - arc.t.origin_y;
   if (from < top) from = top;
   if (to > bottom) to = bottom;
   for (int32_t y = from; y <= to; ++y) {
@@ -109,7 +111,8 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
   int16_t c[8];
   for (uint8_t i = 0; i < 4; ++i) {
     const int16_t* e = ends + (i & 2);
-    const uint16_t d = isqrt32(static_cast<uint32_t>(mul32(e[0], e[0])) + static_cast<uint32_t>(mul32(e[1], e[1])));
+    const uint16_t d = isqrt32(static_cast<uint32_t>(mul32(e[0], e[0])) +
+                               static_cast<uint32_t>(mul32(e[1], e[1])));
     const int16_t r = radii[i & 1];
     const int16_t y = c[2 * i + 1] = scale_to_radius(e[1], r, d);
     c[2 * i] = circle_x(arc, y, r);

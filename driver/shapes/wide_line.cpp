@@ -3,6 +3,7 @@
 #include "areas/rectangles.hpp"
 #include "coords/lines.hpp"
 #include "raster/primitives.hpp"
+#include "shapes/magnitude.hpp"
 #include "shapes/pad.hpp"
 #include "shapes/row_span_table.hpp"
 #include "state/driver_data.hpp"
@@ -17,10 +18,9 @@ namespace {
 // endpoint i / 2 plus the offset, minus it for odd i. An edge is the word
 // indices of its two corners, one in each nibble.
 enum : uint8_t { kA1 = 0, kB1 = 2, kA2 = 4, kB2 = 6 };
-constexpr uint8_t kOutlineEdges[4] = {kA1 << 4 | kB1, kA1 << 4 | kA2, kB2 << 4 | kB1, kB2 << 4 | kA2};
+constexpr uint8_t kOutlineEdges[4] = {kA1 << 4 | kB1, kA1 << 4 | kA2, kB2 << 4 | kB1,
+                                      kB2 << 4 | kA2};
 constexpr uint8_t kFillEdges[4] = {kA1 << 4 | kA2, kA1 << 4 | kB1, kB1 << 4 | kB2, kA2 << 4 | kB2};
-
-uint16_t magnitude(int16_t v) { return v < 0 ? static_cast<uint16_t>(-v) : as_unsigned(v); }
 
 // a / b rounded half up (b > 0).
 uint32_t rounded_div(uint32_t a, uint32_t b) {
@@ -59,7 +59,9 @@ __attribute__((noinline)) int16_t to_pixels(int16_t v, int16_t base) {
   return static_cast<int16_t>(a / n);
 }
 
-void line_of(const int16_t* q) { line(q[0], q[1], q[2], q[3]); }
+void line_of(const int16_t* q) {
+  line(q[0], q[1], q[2], q[3]);
+}
 
 void corner_line(const int16_t* c, uint8_t edge) {
   const int16_t q[4] = {c[edge >> 4], c[(edge >> 4) + 1], c[edge & 15], c[(edge & 15) + 1]};
@@ -100,7 +102,9 @@ void scan_fill(int16_t* c) {
   }
 }
 
-int16_t negated_sign(int16_t v) { return v > 0 ? -1 : v < 0 ? 1 : 0; }
+int16_t negated_sign(int16_t v) {
+  return v > 0 ? -1 : v < 0 ? 1 : 0;
+}
 
 // The band as parallel 45-degree lines: the copies of the centre line at
 // offsets -(u, v) and (u, v), each with the diagonal that joins it to the next
@@ -109,11 +113,12 @@ int16_t negated_sign(int16_t v) { return v > 0 ? -1 : v < 0 ? 1 : 0; }
 // lines changes nothing they draw.
 void diagonal_fill(const int16_t* p, int16_t u, int16_t v) {
   const int16_t sx = negated_sign(u), sy = negated_sign(v);
+  // Both loops stay rolled: unrolled they cost 200 bytes and save little.
   do {
-    #pragma GCC unroll 1  // unrolled, the loop costs more bytes than it saves time
+#pragma GCC unroll 1
     for (int16_t k = -1; k <= 1; k = static_cast<int16_t>(k + 2)) {
       int16_t q[4];
-      #pragma GCC unroll 1  // unrolled, the loop costs more bytes than it saves time
+#pragma GCC unroll 1
       for (uint8_t j = 0; j < 4; ++j) q[j] = add16(p[j], static_cast<int16_t>(k * (j & 1 ? v : u)));
       line_of(q);
       const uint8_t a = k < 0 ? 2 : 0;
@@ -166,8 +171,8 @@ void wide_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t width, ui
   // Oblique bands whose corners all lie beyond one side of the window, or of
   // the rows the fill can reach, draw nothing.
   const int32_t last_row = s.scale <= 1 ? s.win_ymin + fill_row_count() - 1 : s.win_ymax;
-  if (!oblique || !(lo[0] > s.win_xmax || hi[0] < s.win_xmin || lo[1] > last_row ||
-                    hi[1] < s.win_ymin)) {
+  if (!oblique ||
+      !(lo[0] > s.win_xmax || hi[0] < s.win_xmin || lo[1] > last_row || hi[1] < s.win_ymin)) {
     if (style == 0) {
       for (uint8_t e : kOutlineEdges) corner_line(c, e);
     } else {

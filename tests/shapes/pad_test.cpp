@@ -8,7 +8,9 @@ namespace {
 
 class PadTest : public ShapesTest {};
 
-Script pad(int x, int y, int rx, int ry, int filled) { return {{"pad", {x, y, rx, ry, filled}}}; }
+Script pad(int x, int y, int rx, int ry, int filled) {
+  return {{"pad", {x, y, rx, ry, filled}}};
+}
 
 Pixels without_row(Pixels p, int row) {
   std::erase_if(p, [row](const auto& q) { return q.second == row; });
@@ -18,11 +20,14 @@ Pixels without_row(Pixels p, int row) {
 TEST_P(PadTest, RadiusOne) {
   // The outline: the four neighbours of the centre, each plotted twice, so
   // that XOR leaves nothing.
-  EXPECT_EQ(render(pad(300, 300, 1, 1, 0)), (Pixels{{300, 299}, {299, 300}, {301, 300}, {300, 301}}));
+  EXPECT_EQ(render(pad(300, 300, 1, 1, 0)),
+            (Pixels{{300, 299}, {299, 300}, {301, 300}, {300, 301}}));
   EXPECT_TRUE(render({{"xor_mode", {}}, {"pad", {300, 300, 1, 1, 0}}}).empty());
   // The disc: the centre row, drawn twice, and the points above and below.
-  EXPECT_EQ(render(pad(300, 300, 1, 1, 1)), (Pixels{{300, 299}, {299, 300}, {300, 300}, {301, 300}, {300, 301}}));
-  EXPECT_EQ(render({{"xor_mode", {}}, {"pad", {300, 300, 1, 1, 1}}}), (Pixels{{300, 299}, {300, 301}}));
+  EXPECT_EQ(render(pad(300, 300, 1, 1, 1)),
+            (Pixels{{300, 299}, {299, 300}, {300, 300}, {301, 300}, {300, 301}}));
+  EXPECT_EQ(render({{"xor_mode", {}}, {"pad", {300, 300, 1, 1, 1}}}),
+            (Pixels{{300, 299}, {300, 301}}));
 }
 
 TEST_P(PadTest, FilledCirclesPaintEveryRowOnceBetweenTheOutline) {
@@ -70,13 +75,15 @@ TEST_P(PadTest, HalfSizesCompareAsUnsignedNumbers) {
 
 TEST_P(PadTest, NothingIsDrawnForZeroSizesOrOutsideTheWindow) {
   call("set_window", {100, 100, 500, 500});
-  const std::vector<std::vector<int>> cases = {{300, 300, 0, 0}, {300, 300, 5, 0}, {300, 300, 0, 5},
-                                               {80, 300, 19, 19}, {300, 521, 30, 20}, {521, 300, 20, 5}};
+  const std::vector<std::vector<int>> cases = {{300, 300, 0, 0},   {300, 300, 5, 0},
+                                               {300, 300, 0, 5},   {80, 300, 19, 19},
+                                               {300, 521, 30, 20}, {521, 300, 20, 5}};
   for (const auto& c : cases) {
     for (uint16_t filled : {0, 1}) {
-      call("pad", {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]), static_cast<uint16_t>(c[2]),
-                   static_cast<uint16_t>(c[3]), filled});
-      EXPECT_EQ(current_point(), std::make_pair(static_cast<int16_t>(c[0]), static_cast<int16_t>(c[1])));
+      call("pad", {static_cast<uint16_t>(c[0]), static_cast<uint16_t>(c[1]),
+                   static_cast<uint16_t>(c[2]), static_cast<uint16_t>(c[3]), filled});
+      EXPECT_EQ(current_point(),
+                std::make_pair(static_cast<int16_t>(c[0]), static_cast<int16_t>(c[1])));
     }
   }
   EXPECT_TRUE(lit_pixels().empty());
@@ -92,14 +99,15 @@ TEST_P(PadTest, TheCurrentPoint) {
     int16_t x, y;
   };
   const Case cases[] = {
-      {{300, 300, 9, 9, 0}, 300, 300},   // outlines leave it on the centre
+      {{300, 300, 9, 9, 0}, 300, 300},  // outlines leave it on the centre
       {{300, 300, 15, 9, 0}, 300, 300},
       {{300, 300, 1, 1, 1}, 300, 299},   // a disc: the right end of its last span
       {{300, 300, 15, 9, 1}, 306, 300},  // a wide obround: the end of its band
       {{300, 300, 9, 15, 1}, 300, 306},
   };
   for (const Case& c : cases) {
-    call("pad", std::initializer_list<uint16_t>{c.words[0], c.words[1], c.words[2], c.words[3], c.words[4]});
+    call("pad", std::initializer_list<uint16_t>{c.words[0], c.words[1], c.words[2], c.words[3],
+                                                c.words[4]});
     EXPECT_EQ(current_point(), std::make_pair(c.x, c.y));
   }
   // pad_rel: the centre is an offset from the CurrentPoint.
@@ -112,7 +120,8 @@ TEST_P(PadTest, TheCurrentPoint) {
 
 TEST_P(PadTest, AtOtherDivisorsFilledPadsKeepTheirWorldSize) {
   for (int n : {2, 3}) {
-    for (const auto& p : std::vector<std::vector<int>>{{200, 150, 40, 40}, {200, 150, 7, 7}, {180, 160, 60, 25}}) {
+    for (const auto& p :
+         std::vector<std::vector<int>>{{200, 150, 40, 40}, {200, 150, 7, 7}, {180, 160, 60, 25}}) {
       SCOPED_TRACE(testing::Message() << "divisor " << n << ", pad " << p[2] << " x " << p[3]);
       const Script setup = {{"set_scale", {n}}, {"set_window", {0, 0, 1024 * n - 1, 768 * n - 1}}};
       const Script call = {{"pad", {p[0] * n, p[1] * n, p[2] * n, p[3] * n, 1}}};

@@ -51,21 +51,24 @@ Script shape_draws(Extremes extremes) {
   // end points on the centre and on the vertical line through it in every
   // order, end directions whose squares sum to 2^31.
   const std::vector<std::vector<int>> arcs = {
-      {500, 400, 600, 400, 500, 300, 30000, 21},   {500, 400, 600, 400, 500, 300, kMax, 1},
-      {500, 400, 600, 400, 500, 300, 200, -101},   {500, 400, 600, 400, 500, 300, 100, kMax},
-      {500, 400, 600, 400, 500, 300, -5, 40},      {500, 400, 600, 400, 500, 300, 20000, kMin},
-      {0, 0, kMin, kMin, kMin, kMin, 100, 9},      {0, 0, kMax, kMax, kMin, kMin, 300, 9},
-      {500, 400, 500, 400, 500, 400, 50, 9},       {500, 400, 500, 390, 500, 410, 50, 9},
-      {500, 400, 500, 410, 500, 390, 50, 9},       {500, 400, 500, 390, 500, 380, 50, 9},
-      {500, 400, 500, 400, 500, 380, 50, 9},       {500, 400, 500, 380, 500, 400, 50, 9},
+      {500, 400, 600, 400, 500, 300, 30000, 21},      {500, 400, 600, 400, 500, 300, kMax, 1},
+      {500, 400, 600, 400, 500, 300, 200, -101},      {500, 400, 600, 400, 500, 300, 100, kMax},
+      {500, 400, 600, 400, 500, 300, -5, 40},         {500, 400, 600, 400, 500, 300, 20000, kMin},
+      {0, 0, kMin, kMin, kMin, kMin, 100, 9},         {0, 0, kMax, kMax, kMin, kMin, 300, 9},
+      {500, 400, 500, 400, 500, 400, 50, 9},          {500, 400, 500, 390, 500, 410, 50, 9},
+      {500, 400, 500, 410, 500, 390, 50, 9},          {500, 400, 500, 390, 500, 380, 50, 9},
+      {500, 400, 500, 400, 500, 380, 50, 9},          {500, 400, 500, 380, 500, 400, 50, 9},
       {kMax, kMax, kMin, kMin, kMax, kMin, 1000, 99}, {kMin, 300, kMax, 300, kMax, 301, 32000, 700},
       {100, 100, 100, kMin, 100, kMax, 32000, 701},
   };
   for (const auto& a : arcs) d.push_back({"wide_arc", a});
   // Bold lines at the 16-bit limits, where the copies' offsets wrap.
-  for (const std::vector<int>& b : std::vector<std::vector<int>>{{kMax, kMax, kMin, kMin}, {kMax, 0, kMax, 100},
-                                                                  {0, kMin, 100, kMin}, {kMax, kMax, kMax, kMax},
-                                                                  {kMin, 5, kMax, -5}, {kMin, kMin, kMax, kMax}}) {
+  for (const std::vector<int>& b : std::vector<std::vector<int>>{{kMax, kMax, kMin, kMin},
+                                                                 {kMax, 0, kMax, 100},
+                                                                 {0, kMin, 100, kMin},
+                                                                 {kMax, kMax, kMax, kMax},
+                                                                 {kMin, 5, kMax, -5},
+                                                                 {kMin, kMin, kMax, kMax}}) {
     d.push_back({"bold_line", b});
   }
   d.push_back({"bold_line_rel", {kMax, kMax}});
@@ -94,7 +97,9 @@ Script shape_draws(Extremes extremes) {
 TEST_P(ShapesBadInputTest, NothingLeavesTheFrameOrTheScratchArea) {
   const BadCase cases[] = {
       {"whole screen", 4, {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0, 0}}}},
-      {"divisor 64", 64, {{"set_scale", {64}}, {"set_window", {kMin, kMin, kMax, kMax}}, {"set_origin", {300, 200}}}},
+      {"divisor 64",
+       64,
+       {{"set_scale", {64}}, {"set_window", {kMin, kMin, kMax, kMax}}, {"set_origin", {300, 200}}}},
       {"negative origin", 4, {{"set_window", {0, 0, 1023, 5000}}, {"set_origin", {-700, -3000}}}},
       {"origin below the screen", 4, {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0, 700}}}},
       {"origin far off", 4, {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {kMin, kMax}}}},
@@ -102,15 +107,30 @@ TEST_P(ShapesBadInputTest, NothingLeavesTheFrameOrTheScratchArea) {
       {"window inverted", 4, {{"set_window", {500, 500, 0, 0}}}},
       {"window the whole plane", 4, {{"set_window", {kMin, kMin, kMax, kMax}}}},
       {"no ScratchBuffer", 4, {{"free_buffers", {}}, {"set_window", {0, 0, 1023, 767}}}},
-      {"divisor 2", 4, {{"set_scale", {2}}, {"set_window", {kMin, kMin, kMax, kMax}}, {"set_origin", {-100, -200}}}},
-      {"divisor 3, beyond the table", 4, {{"set_scale", {3}}, {"set_window", {-20000, -20000, 20000, 20000}}}},
-      {"divisor 37, origin off", 64, {{"set_scale", {37}}, {"set_window", {0, 0, kMax, kMax}}, {"set_origin", {kMax, kMin}}}},
-      {"restored divisor, no table", 4,
-       {{"set_scale", {4}}, {"save_state", {}}, {"free_buffers", {}}, {"restore_state", {}}, {"set_window", {0, 0, kMax, kMax}}}},
+      {"divisor 2",
+       4,
+       {{"set_scale", {2}},
+        {"set_window", {kMin, kMin, kMax, kMax}},
+        {"set_origin", {-100, -200}}}},
+      {"divisor 3, beyond the table",
+       4,
+       {{"set_scale", {3}}, {"set_window", {-20000, -20000, 20000, 20000}}}},
+      {"divisor 37, origin off",
+       64,
+       {{"set_scale", {37}}, {"set_window", {0, 0, kMax, kMax}}, {"set_origin", {kMax, kMin}}}},
+      {"restored divisor, no table",
+       4,
+       {{"set_scale", {4}},
+        {"save_state", {}},
+        {"free_buffers", {}},
+        {"restore_state", {}},
+        {"set_window", {0, 0, kMax, kMax}}}},
   };
   int case_number = 0;
   for (const BadCase& c : cases) {
-    const Script draws = shape_draws(case_number == 0 ? kAll : case_number == 1 ? kScanFills : kNone);
+    const Script draws = shape_draws(case_number == 0   ? kAll
+                                     : case_number == 1 ? kScanFills
+                                                        : kNone);
     ++case_number;
     SCOPED_TRACE(c.name);
     host::Session s(options);
@@ -119,8 +139,10 @@ TEST_P(ShapesBadInputTest, NothingLeavesTheFrameOrTheScratchArea) {
     const uint32_t second_area = machine::linear(s.read_word(seg), 0x2000);
     machine::Vga& vga = s.machine().vga;
     for (int p = 0; p < 4; ++p)
-      for (uint32_t a = 0x18000; a < 0x20000; ++a) vga.set_plane_byte(p, a, static_cast<uint8_t>(a * 7 + p));
-    for (uint32_t a = 0; a < 0x2000; ++a) s.machine().memory.write8(second_area + a, static_cast<uint8_t>(a * 5));
+      for (uint32_t a = 0x18000; a < 0x20000; ++a)
+        vga.set_plane_byte(p, a, static_cast<uint8_t>(a * 7 + p));
+    for (uint32_t a = 0; a < 0x2000; ++a)
+      s.machine().memory.write8(second_area + a, static_cast<uint8_t>(a * 5));
     play(s, c.setup);
     for (size_t i = 0; i < draws.size(); ++i) {
       SCOPED_TRACE(draws[i].operation);
@@ -128,9 +150,11 @@ TEST_P(ShapesBadInputTest, NothingLeavesTheFrameOrTheScratchArea) {
     }
     for (int p = 0; p < 4; ++p)
       for (uint32_t a = 0x18000; a < 0x20000; ++a)
-        ASSERT_EQ(vga.plane_byte(p, a), static_cast<uint8_t>(a * 7 + p)) << "plane " << p << " at " << a;
+        ASSERT_EQ(vga.plane_byte(p, a), static_cast<uint8_t>(a * 7 + p))
+            << "plane " << p << " at " << a;
     for (uint32_t a = 0; a < 0x2000; ++a)
-      ASSERT_EQ(s.machine().memory.read8(second_area + a), static_cast<uint8_t>(a * 5)) << "second area " << a;
+      ASSERT_EQ(s.machine().memory.read8(second_area + a), static_cast<uint8_t>(a * 5))
+          << "second area " << a;
     for (const machine::GuardRecord& r : s.machine().guard.records())
       ADD_FAILURE() << r.what << " at 0x" << std::hex << r.address;
   }

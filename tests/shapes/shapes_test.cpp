@@ -11,7 +11,8 @@ Pixels lit_pixels_of(host::Session& s) {
   for (int y = 0; y < machine::kScreenHeight; ++y) {
     for (int xb = 0; xb < machine::kRowBytes; ++xb) {
       const uint32_t a = uint32_t(y) * machine::kRowBytes + xb;
-      if ((vga.plane_byte(0, a) | vga.plane_byte(1, a) | vga.plane_byte(2, a) | vga.plane_byte(3, a)) == 0)
+      if ((vga.plane_byte(0, a) | vga.plane_byte(1, a) | vga.plane_byte(2, a) |
+           vga.plane_byte(3, a)) == 0)
         continue;
       for (int bit = 0; bit < 8; ++bit)
         if (vga.pixel(xb * 8 + bit, y) != 0) out.emplace_back(xb * 8 + bit, y);

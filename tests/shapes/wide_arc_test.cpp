@@ -1,9 +1,10 @@
 // Wide arcs through the table: the ring between the two circles and the two
 // rays, its side, its flat ends, the rows outside the window, the
 // CurrentPoint, other divisors; and the integer square root it is built on.
+#include "shapes/wide_arc.hpp"
+
 #include <cmath>
 
-#include "shapes/wide_arc.hpp"
 #include "tests/shapes/shapes_test.hpp"
 
 namespace vgwtest {
@@ -45,7 +46,8 @@ TEST_P(WideArcTest, AQuarterRingLiesBetweenItsCirclesAndRays) {
 
 TEST_P(WideArcTest, WidthsAndHalfRings) {
   // Width 4 draws as width 5.
-  EXPECT_EQ(render(arc(400, 400, 500, 350, 380, 300, 60, 4)), render(arc(400, 400, 500, 350, 380, 300, 60, 5)));
+  EXPECT_EQ(render(arc(400, 400, 500, 350, 380, 300, 60, 4)),
+            render(arc(400, 400, 500, 350, 380, 300, 60, 5)));
   // The right half ring, from the top to the bottom of the circle, has its
   // flat ends at cx + 1, the root of 0 being 1; given the other way round the
   // points give the left half, at cx - 1.
@@ -58,24 +60,27 @@ TEST_P(WideArcTest, WidthsAndHalfRings) {
   EXPECT_EQ(row_extents(right).rbegin()->first, 400 + 78);
   EXPECT_EQ(render(arc(400, 400, 400, 470, 400, 330, 70, 9)), mirrored(right, 400));
   // Width 1: inner and outer circles coincide, one point a row in the middle.
-  EXPECT_EQ(row_extents(render(arc(400, 400, 400, 330, 400, 470, 70, 1))).at(400), (std::pair<int, int>{470, 470}));
+  EXPECT_EQ(row_extents(render(arc(400, 400, 400, 330, 400, 470, 70, 1))).at(400),
+            (std::pair<int, int>{470, 470}));
 }
 
 TEST_P(WideArcTest, EndsOnOppositeSidesOrNoRingDrawNothing) {
   run(arc(400, 400, 410, 390, 390, 410, 50, 9));  // strictly opposite sides
   run(arc(400, 400, 390, 390, 410, 410, 50, 9));
-  run(arc(400, 400, 450, 400, 400, 350, 0, 9));   // radius 0
+  run(arc(400, 400, 450, 400, 400, 350, 0, 9));  // radius 0
   run(arc(400, 400, 450, 400, 400, 350, -5, 9));
   run(arc(400, 400, 450, 400, 400, 350, 5, -21));  // no outer radius
   call("set_window", {0, 0, 300, 767});
-  run(arc(400, 400, 450, 400, 400, 350, 50, 9));   // right of the window
+  run(arc(400, 400, 450, 400, 400, 350, 50, 9));  // right of the window
   EXPECT_TRUE(lit_pixels().empty());
 }
 
 TEST_P(WideArcTest, TheCentreAsAnEndActsAsAPointOnItsRow) {
   // On the arc's side of the horizontal line through the centre.
-  EXPECT_EQ(render(arc(400, 400, 400, 400, 450, 350, 50, 11)), render(arc(400, 400, 480, 400, 450, 350, 50, 11)));
-  EXPECT_EQ(render(arc(400, 400, 350, 350, 400, 400, 50, 11)), render(arc(400, 400, 350, 350, 330, 400, 50, 11)));
+  EXPECT_EQ(render(arc(400, 400, 400, 400, 450, 350, 50, 11)),
+            render(arc(400, 400, 480, 400, 450, 350, 50, 11)));
+  EXPECT_EQ(render(arc(400, 400, 350, 350, 400, 400, 50, 11)),
+            render(arc(400, 400, 350, 350, 330, 400, 50, 11)));
 }
 
 TEST_P(WideArcTest, RowsAreClippedByTheWindow) {
@@ -85,7 +90,8 @@ TEST_P(WideArcTest, RowsAreClippedByTheWindow) {
   Pixels clipped;
   for (const auto& [x, y] : whole)
     if (x >= 430) clipped.emplace_back(x - 430, y);
-  EXPECT_EQ(render({{"set_window", {430, 0, 1453, 767}}, {"wide_arc", {400, 400, 400, 300, 400, 500, 80, 25}}}),
+  EXPECT_EQ(render({{"set_window", {430, 0, 1453, 767}},
+                    {"wide_arc", {400, 400, 400, 300, 400, 500, 80, 25}}}),
             clipped);
 }
 
@@ -111,8 +117,8 @@ TEST_P(WideArcTest, CircleRowsAreIntegerRoots) {
   // squares come out exact, the others never below the true root rounded
   // down.
   const int r = 256;
-  const auto rows = row_extents(render({{"set_window", {-200, 0, 823, 767}},
-                                        {"wide_arc", {0, 384, 0, 384 - r, 0, 384 + r, r, 1}}}));
+  const auto rows = row_extents(render(
+      {{"set_window", {-200, 0, 823, 767}}, {"wide_arc", {0, 384, 0, 384 - r, 0, 384 + r, r, 1}}}));
   for (int y = -r + 1; y < r; ++y) {
     const int v = r * r - y * y;
     const int root = static_cast<int>(std::sqrt(static_cast<double>(v)));
@@ -165,7 +171,8 @@ TEST(IntegerSquareRoot, ExactForSquaresAndNeverBelowTheRoot) {
     for (uint32_t v = boundary - 300; v < boundary + 300; ++v) check(v);
   for (uint32_t v = 1; v < (1u << 30); v += 997) check(v);
   for (uint32_t v = (1u << 30) - 70000; v < (1u << 30); ++v) check(v);
-  for (uint32_t v : {0x3FFF8000u, 0x40000000u, 0x7FFFFFFFu, 0x80000000u}) EXPECT_NE(vgw::isqrt32(v), 0) << v;
+  for (uint32_t v : {0x3FFF8000u, 0x40000000u, 0x7FFFFFFFu, 0x80000000u})
+    EXPECT_NE(vgw::isqrt32(v), 0) << v;
 }
 
 }  // namespace

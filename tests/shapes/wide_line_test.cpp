@@ -21,8 +21,8 @@ const std::vector<std::vector<int>> kDirections = {
 TEST_P(WideLineTest, EvenWidthsDrawAsTheNextOddOne) {
   for (const auto& d : kDirections) {
     for (int style : {0, 1, 2}) {
-      SCOPED_TRACE(testing::Message() << d[0] << "," << d[1] << " to " << d[2] << "," << d[3]
-                                      << " style " << style);
+      SCOPED_TRACE(testing::Message()
+                   << d[0] << "," << d[1] << " to " << d[2] << "," << d[3] << " style " << style);
       EXPECT_EQ(render(band(d[0], d[1], d[2], d[3], 4, style)),
                 render(band(d[0], d[1], d[2], d[3], 5, style)));
     }
@@ -36,13 +36,15 @@ TEST_P(WideLineTest, StylesChooseOutlineFlatOrRoundEnds) {
     // Any style but 0 and 2 fills with flat ends; only the low byte counts.
     EXPECT_EQ(render(band(d[0], d[1], d[2], d[3], 11, 3)), flat);
     EXPECT_EQ(render(band(d[0], d[1], d[2], d[3], 11, 0x0201)), flat);
-    EXPECT_EQ(render(band(d[0], d[1], d[2], d[3], 11, 0x0100)), render(band(d[0], d[1], d[2], d[3], 11, 0)));
+    EXPECT_EQ(render(band(d[0], d[1], d[2], d[3], 11, 0x0100)),
+              render(band(d[0], d[1], d[2], d[3], 11, 0)));
     // Round ends are the filled circles of radius h on both endpoints.
     EXPECT_EQ(render(band(d[0], d[1], d[2], d[3], 11, 2)),
               render(band(d[0], d[1], d[2], d[3], 11, 1) +
                      Script{{"pad", {d[0], d[1], 5, 5, 1}}, {"pad", {d[2], d[3], 5, 5, 1}}}));
     // Widths 1 to 3 never get them.
-    EXPECT_EQ(render(band(d[0], d[1], d[2], d[3], 3, 2)), render(band(d[0], d[1], d[2], d[3], 3, 1)));
+    EXPECT_EQ(render(band(d[0], d[1], d[2], d[3], 3, 2)),
+              render(band(d[0], d[1], d[2], d[3], 3, 1)));
   }
 }
 
@@ -60,18 +62,17 @@ TEST_P(WideLineTest, AxisParallelBandsAreRectangles) {
 }
 
 TEST_P(WideLineTest, OutlinesJoinTheFourCorners) {
-  // dx 3, dy 4, width 5: corners (x1 + 2, y1 - 1), (x1 - 2, y1 + 1), (x2 + 2, y2 - 1), (x2 - 2, y2 + 1).
-  EXPECT_EQ(render(band(100, 100, 103, 104, 5, 0)),
-            render({{"line", {102, 99, 98, 101}},
-                    {"line", {102, 99, 105, 103}},
-                    {"line", {101, 105, 98, 101}},
-                    {"line", {101, 105, 105, 103}}}));
+  // dx 3, dy 4, width 5: corners (x1 + 2, y1 - 1), (x1 - 2, y1 + 1), (x2 + 2, y2 - 1), (x2 - 2, y2
+  // + 1).
+  EXPECT_EQ(render(band(100, 100, 103, 104, 5, 0)), render({{"line", {102, 99, 98, 101}},
+                                                            {"line", {102, 99, 105, 103}},
+                                                            {"line", {101, 105, 98, 101}},
+                                                            {"line", {101, 105, 105, 103}}}));
   // A horizontal outline: the corners are (x, y1 +- h) at both ends.
-  EXPECT_EQ(render(band(100, 100, 200, 100, 9, 0)),
-            render({{"line", {100, 104, 100, 96}},
-                    {"line", {100, 104, 200, 104}},
-                    {"line", {200, 96, 100, 96}},
-                    {"line", {200, 96, 200, 104}}}));
+  EXPECT_EQ(render(band(100, 100, 200, 100, 9, 0)), render({{"line", {100, 104, 100, 96}},
+                                                            {"line", {100, 104, 200, 104}},
+                                                            {"line", {200, 96, 100, 96}},
+                                                            {"line", {200, 96, 200, 104}}}));
 }
 
 TEST_P(WideLineTest, DiagonalBandOfWidth7IsNineParallelDiagonals) {
@@ -93,7 +94,8 @@ TEST_P(WideLineTest, ScanFillPaintsEachRowBetweenTheOutlineEdges) {
                                                {300, 300, 460, 250, 15}, {460, 380, 300, 300, 9},
                                                {500, 100, 499, 700, 13}, {100, 500, 900, 503, 21}};
   for (const auto& b : bands) {
-    SCOPED_TRACE(testing::Message() << b[0] << "," << b[1] << " to " << b[2] << "," << b[3] << " width " << b[4]);
+    SCOPED_TRACE(testing::Message()
+                 << b[0] << "," << b[1] << " to " << b[2] << "," << b[3] << " width " << b[4]);
     const Pixels fill = render(band(b[0], b[1], b[2], b[3], b[4], 1));
     EXPECT_EQ(row_extents(fill), row_extents(render(band(b[0], b[1], b[2], b[3], b[4], 0))));
     // No row has a gap.
@@ -138,7 +140,9 @@ TEST_P(WideLineTest, ScanFillReachesPastTheWindowToTheScreenEdge) {
 TEST_P(WideLineTest, ScanFillKeepsToTheScreenRowsAndTheScratchArea) {
   // Origin above the screen: no row above screen row 0 is painted, and the
   // table's 2048 entries reach screen row 547.
-  run({{"set_window", {0, 0, 1023, 4000}}, {"set_origin", {0, -1500}}, {"wide_line", {300, 1400, 320, 2400, 31, 1}}});
+  run({{"set_window", {0, 0, 1023, 4000}},
+       {"set_origin", {0, -1500}},
+       {"wide_line", {300, 1400, 320, 2400, 31, 1}}});
   auto rows = row_extents(lit_pixels());
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.begin()->first, 0);
@@ -168,9 +172,11 @@ TEST_P(WideLineTest, TheCurrentPointEndsAtTheEndPoint) {
   for (const auto& d : kDirections) {
     for (int style : {0, 1, 2}) {
       call("move_to", {1, 2});
-      call("wide_line", {static_cast<uint16_t>(d[0]), static_cast<uint16_t>(d[1]), static_cast<uint16_t>(d[2]),
-                         static_cast<uint16_t>(d[3]), 9, static_cast<uint16_t>(style)});
-      EXPECT_EQ(current_point(), std::make_pair(static_cast<int16_t>(d[2]), static_cast<int16_t>(d[3])));
+      call("wide_line",
+           {static_cast<uint16_t>(d[0]), static_cast<uint16_t>(d[1]), static_cast<uint16_t>(d[2]),
+            static_cast<uint16_t>(d[3]), 9, static_cast<uint16_t>(style)});
+      EXPECT_EQ(current_point(),
+                std::make_pair(static_cast<int16_t>(d[2]), static_cast<int16_t>(d[3])));
     }
   }
   // wide_line_rel draws from the CurrentPoint.
@@ -185,16 +191,19 @@ TEST_P(WideLineTest, AtOtherDivisorsBandsKeepTheirWorldSize) {
   // Filled bands, oblique with round ends, diagonal and axis-parallel, at
   // divisors 2 and 3 cover what the same bands cover at divisor 1 with every
   // value divided by the divisor.
-  const std::vector<std::vector<int>> bands = {{60, 90, 420, 300, 21, 2}, {60, 300, 420, 90, 15, 1},
-                                               {60, 60, 300, 300, 13, 1}, {60, 60, 60, 300, 9, 1},
+  const std::vector<std::vector<int>> bands = {{60, 90, 420, 300, 21, 2},
+                                               {60, 300, 420, 90, 15, 1},
+                                               {60, 60, 300, 300, 13, 1},
+                                               {60, 60, 60, 300, 9, 1},
                                                {300, 120, 90, 450, 33, 2}};
   for (int n : {2, 3}) {
     for (const auto& b : bands) {
-      SCOPED_TRACE(testing::Message() << "divisor " << n << ", band " << b[0] << "," << b[1] << " to "
-                                      << b[2] << "," << b[3] << " width " << b[4]);
-      const Pixels scaled = render({{"set_scale", {n}},
-                                    {"set_window", {0, 0, 1024 * n - 1, 768 * n - 1}},
-                                    {"wide_line", {b[0] * n, b[1] * n, b[2] * n, b[3] * n, b[4] * n, b[5]}}});
+      SCOPED_TRACE(testing::Message() << "divisor " << n << ", band " << b[0] << "," << b[1]
+                                      << " to " << b[2] << "," << b[3] << " width " << b[4]);
+      const Pixels scaled =
+          render({{"set_scale", {n}},
+                  {"set_window", {0, 0, 1024 * n - 1, 768 * n - 1}},
+                  {"wide_line", {b[0] * n, b[1] * n, b[2] * n, b[3] * n, b[4] * n, b[5]}}});
       const Pixels plain = render(band(b[0], b[1], b[2], b[3], b[4], b[5]));
       EXPECT_TRUE(within_a_pixel(scaled, plain));
       EXPECT_TRUE(within_a_pixel(plain, scaled));
