@@ -68,6 +68,13 @@ TEST_P(WideLineTest, OutlinesJoinTheFourCorners) {
                                                             {"line", {102, 99, 105, 103}},
                                                             {"line", {101, 105, 98, 101}},
                                                             {"line", {101, 105, 105, 103}}}));
+  // dx 3, dy 6, width 13: the length's iteration runs 7, 6, 7, 6 ... and its
+  // eighth value, 6, is the length: offsets (6, -3), where 7 would give (5, -3).
+  EXPECT_EQ(render(band(100, 100, 103, 106, 13, 0)),
+            render({{"line", {106, 97, 94, 103}},
+                    {"line", {106, 97, 109, 103}},
+                    {"line", {97, 109, 94, 103}},
+                    {"line", {97, 109, 109, 103}}}));
   // A horizontal outline: the corners are (x, y1 +- h) at both ends.
   EXPECT_EQ(render(band(100, 100, 200, 100, 9, 0)), render({{"line", {100, 104, 100, 96}},
                                                             {"line", {100, 104, 200, 104}},
