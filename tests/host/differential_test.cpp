@@ -257,14 +257,25 @@ TEST(DifferentialTest, GeneratedSequences) {
           break;
         }
         case 8: {
-          // Traces and pads: any coordinates, sizes from -10 to 189 (larger
-          // ones are slow to play and add nothing here), any style byte.
-          const char* shape_ops[] = {"wide_line", "wide_line_rel", "pad", "pad_rel"};
+          // Traces, pads, arcs and bold lines: any coordinates, sizes from
+          // -10 to 189 (larger ones are slow to play and add nothing here),
+          // any style byte.
+          const char* shape_ops[] = {"wide_line", "wide_line_rel", "pad", "pad_rel",
+                                     "wide_arc", "bold_line", "bold_line_rel"};
           op = shape_ops[pick(std::size(shape_ops))];
+          auto shape_size = [&] { return static_cast<uint16_t>(pick(200) - 10); };
           words = {coord(), coord()};
-          if (op == "wide_line") words.push_back(coord()), words.push_back(coord());
-          words.push_back(static_cast<uint16_t>(pick(200) - 10));
-          if (op.rfind("pad", 0) == 0) words.push_back(static_cast<uint16_t>(pick(200) - 10));
+          if (op == "bold_line_rel") break;
+          words.push_back(coord()), words.push_back(coord());
+          if (op == "bold_line") break;
+          if (op == "wide_arc") {
+            words.push_back(coord()), words.push_back(coord());
+            words.push_back(shape_size()), words.push_back(shape_size());
+            break;
+          }
+          if (op != "wide_line") words.pop_back(), words.pop_back();
+          words.push_back(shape_size());
+          if (op.rfind("pad", 0) == 0) words.push_back(shape_size());
           words.push_back(static_cast<uint16_t>(pick(4) == 0 ? rng() : pick(3)));
           break;
         }
