@@ -8,16 +8,28 @@ namespace vgw {
 
 namespace {
 
+// Whole bytes under XOR from which on the rectangle's rows are written back
+// in read mode 1 with a string move: below it, saving and restoring the two
+// registers costs more than the move saves.
+constexpr uint32_t kWriteBackFrom = 16;
+
 // Each row of the screen rectangle from top to bottom as a span under the
 // function `function`, switching to bank 1 once where the rows cross 512.
 void span_rows(int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t function) {
   (void)frame_address(left, top);
-  const SpanShape shape = span_shape(left, right, function);
-  uint16_t row = RowTable(top);
-  walk_rows_down(top, static_cast<uint16_t>(bottom - top + 1), [&] {
-    write_span_row(row, shape);
-    row = static_cast<uint16_t>(row + kRowBytes);
-  });
+  SpanShape shape = span_shape(left, right, function);
+  const uint16_t rows = static_cast<uint16_t>(bottom - top + 1);
+  const bool write_back = shape.how == kLatchedWhole && uint32_t{shape.whole} * rows >= kWriteBackFrom;
+  SavedReadMode saved{};
+  if (write_back) shape.how = kWriteBack, saved = begin_read_all_ones();
+  // Row 511 ends at offset 0xFFFF: the offset after it is row 512's in bank 1.
+  const uint16_t part = rows_before_bank_1(top, rows);
+  const uint16_t row = write_span_rows(RowTable(top), part, shape);
+  if (part != rows) {
+    select_bank(1);
+    (void)write_span_rows(row, static_cast<uint16_t>(rows - part), shape);
+  }
+  if (write_back) end_read_all_ones(saved);
 }
 
 void clear_routine(int16_t left, int16_t top, int16_t right, int16_t bottom) {

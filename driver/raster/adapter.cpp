@@ -32,7 +32,7 @@ SpanShape span_shape(int16_t left, int16_t right, uint8_t function) {
   const uint8_t invert = function == kRasterAnd ? 0xFF : 0x00;
   s.first = first;
   s.fill = static_cast<uint8_t>(0xFF ^ invert);
-  s.latched_fill = function != kRasterOr && function != kRasterAnd;
+  s.how = (function == kRasterOr || function == kRasterAnd) ? kStoreWhole : kLatchedWhole;
   uint16_t whole = static_cast<uint16_t>(last - first + 1);
   if (first == last) {
     lead = static_cast<uint8_t>(lead & tail);
@@ -45,12 +45,52 @@ SpanShape span_shape(int16_t left, int16_t right, uint8_t function) {
   return s;
 }
 
-void write_whole_bytes(uint16_t offset, uint16_t count, uint8_t data, bool latched) {
-  if (latched) {
-    for (; count != 0; --count, ++offset) latched_write(offset, data);
+uint16_t write_span_rows(uint16_t row, uint16_t rows, const SpanShape& shape) {
+  // One loop for each way of writing the whole bytes, so that no row asks.
+  const uint16_t whole = shape.whole;
+  const uint8_t fill = shape.fill;
+  const auto edges_around = [&](auto&& middle) {
+    for (; rows != 0; --rows, row = static_cast<uint16_t>(row + kRowBytes)) {
+      uint16_t offset = static_cast<uint16_t>(row + shape.first);
+      if (shape.has_lead) latched_write(offset++, shape.lead);
+      middle(offset);
+      if (shape.has_tail) latched_write(static_cast<uint16_t>(offset + whole), shape.tail);
+    }
+  };
+  if (whole == 0) {
+    edges_around([](uint16_t) {});
+  } else if (shape.how == kStoreWhole) {
+    edges_around([&](uint16_t offset) { hw::window_fill(offset, whole, fill); });
+  } else if (shape.how == kWriteBack) {
+    edges_around([&](uint16_t offset) { hw::window_write_back(offset, whole); });
   } else {
-    for (; count != 0; --count, ++offset) hw::window_write(offset, data);
+    edges_around([&](uint16_t offset) {
+      for (uint16_t n = whole; n != 0; --n, ++offset) latched_write(offset, fill);
+    });
   }
+  return row;
+}
+
+namespace {
+
+uint8_t read_graphics(uint8_t index) {
+  hw::port_out(kGraphicsPort, index);
+  return hw::port_in(static_cast<uint16_t>(kGraphicsPort + 1));
+}
+
+}  // namespace
+
+SavedReadMode begin_read_all_ones() {
+  const SavedReadMode saved{read_graphics(kModeIndex), read_graphics(kDontCareRegister)};
+  set_graphics(kDontCareRegister, 0);
+  set_graphics(kModeIndex, static_cast<uint8_t>(saved.mode | kModeReadsCompare));
+  return saved;
+}
+
+void end_read_all_ones(SavedReadMode saved) {
+  set_graphics(kModeIndex, saved.mode);
+  set_graphics(kDontCareRegister, saved.dont_care);
+  set_graphics(kFunctionIndex, kRasterXor);
 }
 
 }  // namespace vgw

@@ -16,6 +16,8 @@ inline constexpr uint8_t kMapMaskIndex = 2;
 inline constexpr uint8_t kFunctionIndex = 3;
 inline constexpr uint8_t kReadMapIndex = 4;
 inline constexpr uint8_t kModeIndex = 5;
+inline constexpr uint8_t kDontCareRegister = 7;
+inline constexpr uint8_t kModeReadsCompare = 0x08;  // in the mode register
 inline constexpr uint8_t kBankRegisterIndex = 0xB2;
 inline constexpr uint8_t kRasterAnd = 0x08;
 
@@ -87,41 +89,55 @@ inline void walk_rows_down(int16_t y, uint16_t count, Row row) {
   for (uint16_t n = static_cast<uint16_t>(count - part); n != 0; --n) row();
 }
 
+// How the whole bytes of a span are written.
+enum WholeBytes : uint8_t {
+  kStoreWhole,    // plain writes: OR with 0xFF or AND with 0x00, whatever the latches hold
+  kLatchedWhole,  // a latched write each (XOR)
+  kWriteBack,     // each read and written back, under read_all_ones (XOR over many bytes)
+};
+
 // How the bytes of a span from column left to right (left <= right, both on
 // the screen) are written under the function select value `function` (OR,
 // XOR or AND): a first and a last byte that only part of the span covers get
 // a latched write of their mask (its complement under AND, so that the span
 // is cleared); the whole bytes between get the data 0xFF (0x00 under AND). A
 // whole byte under OR or AND comes out the same whatever the latches hold, so
-// it is written without the read; under XOR it is a latched write too.
+// it is written without the read; under XOR it needs its latches.
 struct SpanShape {
-  uint16_t first;     // byte column of the first byte
-  uint16_t whole;     // whole bytes, after the first byte if it is partial
-  uint8_t lead;       // data of the partial first byte
-  uint8_t tail;       // data of the partial last byte
-  uint8_t fill;       // data of the whole bytes
-  bool has_lead;      // the first byte is partial
-  bool has_tail;      // the last byte is partial (and not also the first)
-  bool latched_fill;  // the whole bytes need their latches loaded (XOR)
+  uint16_t first;   // byte column of the first byte
+  uint16_t whole;   // whole bytes, after the first byte if it is partial
+  uint8_t lead;     // data of the partial first byte
+  uint8_t tail;     // data of the partial last byte
+  uint8_t fill;     // data of the whole bytes
+  bool has_lead;    // the first byte is partial
+  bool has_tail;    // the last byte is partial (and not also the first)
+  uint8_t how;      // WholeBytes
 };
 
 SpanShape span_shape(int16_t left, int16_t right, uint8_t function);
 
-// Writes `count` whole bytes of `data` from `offset` on, left to right, each a
-// latched write when `latched`, else a plain write.
-void write_whole_bytes(uint16_t offset, uint16_t count, uint8_t data, bool latched);
+// Writes `rows` rows of a span from the row at window offset `row` down, 128
+// bytes apart, in the bank that is mapped; returns the offset of the row
+// after the last. Rows may cross from row 511 to row 512 only between calls.
+uint16_t write_span_rows(uint16_t row, uint16_t rows, const SpanShape& shape);
 
-// Writes one row of a span at the row's window offset `row`.
-inline void write_span_row(uint16_t row, const SpanShape& shape) {
-  uint16_t offset = static_cast<uint16_t>(row + shape.first);
-  if (shape.has_lead) latched_write(offset++, shape.lead);
-  if (shape.whole != 0) write_whole_bytes(offset, shape.whole, shape.fill, shape.latched_fill);
-  if (shape.has_tail) latched_write(static_cast<uint16_t>(offset + shape.whole), shape.tail);
-}
+// Read mode 1 with every plane's colour "don't care": each read of the window
+// then returns 0xFF and loads the latches, so that a byte written back with
+// the value read gets a latched write of 0xFF. The mode and colour don't care
+// registers are read first and put back by end_read_all_ones, which then
+// rewrites the function select with XOR, the last register the drawing had
+// loaded.
+struct SavedReadMode {
+  uint8_t mode;
+  uint8_t dont_care;
+};
+SavedReadMode begin_read_all_ones();
+void end_read_all_ones(SavedReadMode saved);
 
 // One row's span from column left to right at the row's offset `row`.
 inline void write_span(uint16_t row, int16_t left, int16_t right, uint8_t function) {
-  write_span_row(row, span_shape(left, right, function));
+  const SpanShape shape = span_shape(left, right, function);
+  (void)write_span_rows(row, 1, shape);
 }
 
 }  // namespace vgw

@@ -28,6 +28,12 @@ inline void window_read_then_write(uint16_t offset, uint8_t value) {
   (void)window_read(offset);
   window_write(offset, value);
 }
+inline void window_fill(uint16_t offset, uint16_t count, uint8_t value) {
+  for (; count != 0; --count, ++offset) window_write(offset, value);
+}
+inline void window_write_back(uint16_t offset, uint16_t count) {
+  for (; count != 0; --count, ++offset) window_write(offset, window_read(offset));
+}
 uint8_t far_read8(FarPtr p);
 void far_write8(FarPtr p, uint8_t value);
 uint16_t far_read16(FarPtr p);

@@ -67,6 +67,36 @@ inline void window_read_then_write(uint16_t offset, uint8_t value) {
       : "cc");
 }
 
+// Runs of window bytes, with string instructions: ES is pointed at the window
+// for the run and back at the driver's segment (DS) after it.
+
+// Writes `value` to `count` bytes from `offset` on, without reading them.
+inline void window_fill(uint16_t offset, uint16_t count, uint8_t value) {
+  uint16_t segment;
+  asm volatile(
+      "movw %%gs, %w[s]\n\t"
+      "movw %w[s], %%es\n\t"
+      "rep stosb\n\t"
+      "movw %%ds, %w[s]\n\t"
+      "movw %w[s], %%es"
+      : "+D"(offset), "+c"(count), [s] "=&r"(segment)
+      : "a"(value));
+}
+
+// Reads each of `count` bytes from `offset` on and writes back the value read,
+// byte after byte.
+inline void window_write_back(uint16_t offset, uint16_t count) {
+  uint16_t segment;
+  uint16_t source = offset;
+  asm volatile(
+      "movw %%gs, %w[s]\n\t"
+      "movw %w[s], %%es\n\t"
+      "rep movsb %%gs:(%%si), %%es:(%%di)\n\t"
+      "movw %%ds, %w[s]\n\t"
+      "movw %w[s], %%es"
+      : "+S"(source), "+D"(offset), "+c"(count), [s] "=&r"(segment));
+}
+
 // Far memory is host memory and the driver's DOS blocks, never one of the
 // driver's own C++ objects, so the compiler need not reload those around these
 // accesses. Each access is volatile to keep far reads and writes in program
