@@ -118,7 +118,20 @@ bool valid_name(const std::string& name) {
 }
 
 void parse_data(LineReader& r, Statement& st) {
-  const std::string kind = r.word("data kind (bytes, words, cstr, counted, zero)");
+  std::string kind = r.word("data kind (bytes, words, cstr, counted, zero)");
+  if (kind == "at") {
+    const std::string where = r.word("far address SEG:OFF");
+    const size_t colon = where.find(':');
+    if (colon == std::string::npos) r.fail("expected a far address SEG:OFF, got '" + where + "'");
+    const int64_t segment = integer(r, where.substr(0, colon), "segment");
+    const int64_t offset = integer(r, where.substr(colon + 1), "offset");
+    if (segment < 0 || segment > 0xFFFF || offset < 0 || offset > 0xFFFF)
+      r.fail("far address out of range: '" + where + "'");
+    st.fixed = true;
+    st.at_segment = static_cast<uint16_t>(segment);
+    st.at_offset = static_cast<uint16_t>(offset);
+    kind = r.word("data kind (bytes, words, cstr, counted, zero)");
+  }
   if (kind == "bytes" || kind == "words") {
     while (!r.at_end()) {
       const uint16_t v = word_value(r, r.word("value"));

@@ -4,6 +4,7 @@
 //   data NAME cstr "text"             data NAME counted "text"
 //   data NAME zero N                  OPERATION ARG ...
 //   peek NAME COUNT                   peekptr NAME COUNT
+//   data NAME at SEG:OFF KIND ...     any data kind, placed at that far address
 //
 // An argument is an integer (decimal, negative decimal or 0x hex, modulo 65536)
 // or @NAME, the two words of a far pointer to a data block, segment first;
@@ -43,6 +44,8 @@ struct Statement {
   int line = 0;
   std::string name;            // data block name, or the operation
   std::vector<uint8_t> bytes;  // data contents
+  bool fixed = false;          // data placed at at_segment:at_offset, not in the host's data area
+  uint16_t at_segment = 0, at_offset = 0;
   Operation operation{};       // for calls
   std::vector<ScriptArg> args; // for calls
   uint32_t count = 0;          // for peek and peekptr

@@ -52,7 +52,12 @@ void run_call_script(const CallScript& script, Session& session, const RunOption
   for (const Statement& st : script.statements) {
     switch (st.kind) {
       case Statement::Kind::data:
-        blocks[st.name] = session.place(st.bytes, st.name);
+        try {
+          blocks[st.name] = st.fixed ? session.place_at(hw::FarPtr{st.at_offset, st.at_segment}, st.bytes, st.name)
+                                     : session.place(st.bytes, st.name);
+        } catch (const std::exception& e) {
+          throw ScriptError(script.file, st.line, e.what());
+        }
         break;
       case Statement::Kind::peek:
         out << st.name << ": " << hex_bytes(session.read(blocks.at(st.name), st.count)) << "\n";

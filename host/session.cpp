@@ -1,5 +1,6 @@
 #include "host/session.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -33,7 +34,8 @@ uint16_t allocate_or_throw(machine::Dos& dos, uint16_t paragraphs, const char* w
 Session::Session(const SessionOptions& options)
     : options_(options),
       machine_(std::make_unique<machine::Machine>()),
-      image_(MzFile::read(options.image_path)) {
+      image_(options.image ? options.image
+                           : std::make_shared<const MzFile>(MzFile::read(options.image_path))) {
   machine::Machine& m = *machine_;
   m.bios.install();
   m.dos.init_arena(kArenaFirstMcb, kArenaEnd);
@@ -50,15 +52,15 @@ Session::Session(const SessionOptions& options)
     allocate_or_throw(m.dos, static_cast<uint16_t>(options_.load_paragraph - first_free - 1),
                       "the spacer below the image");
   }
-  const uint16_t image_paragraphs = image_.load_paragraphs();
-  const uint16_t block = options_.image_block_paragraphs.value_or(
+  const uint16_t image_paragraphs = image_->load_paragraphs();
+  image_block_ = options_.image_block_paragraphs.value_or(
       static_cast<uint16_t>(image_paragraphs + kImageBlockSlack));
-  if (block < image_paragraphs) {
-    throw std::invalid_argument("an image block of " + std::to_string(block) +
+  if (image_block_ < image_paragraphs) {
+    throw std::invalid_argument("an image block of " + std::to_string(image_block_) +
                                 " paragraphs cannot hold the image's " +
                                 std::to_string(image_paragraphs));
   }
-  const uint16_t image_segment = allocate_or_throw(m.dos, block, "the image block");
+  const uint16_t image_segment = allocate_or_throw(m.dos, image_block_, "the image block");
   if (image_segment != options_.load_paragraph) {
     throw std::runtime_error("host memory map: the image block landed at " + hex4(image_segment));
   }
@@ -67,7 +69,7 @@ Session::Session(const SessionOptions& options)
   m.memory.write8(machine::linear(host_segment_, 0), 0xF4);  // HLT: the return trap
   data_next_ = kDataStart;
   backend_ = make_backend(options_.backend, m, host_segment_, kStackTop);
-  backend_->load(image_, image_segment);
+  backend_->load(*image_, image_segment);
   m.guard.own(machine::linear(image_segment, 0),
               machine::linear(image_segment, 0) + uint32_t{image_paragraphs} * 16, "image");
 
@@ -92,6 +94,41 @@ hw::FarPtr Session::place(std::span<const uint8_t> bytes, const std::string& lab
   machine_->guard.own(begin, begin + static_cast<uint32_t>(size), "host buffer " + label);
   // Blocks start on word boundaries, as a host's data would.
   data_next_ = static_cast<uint16_t>((data_next_ + size + 1) & ~size_t{1});
+  return at;
+}
+
+hw::FarPtr Session::place_at(hw::FarPtr at, std::span<const uint8_t> bytes, const std::string& label) {
+  if (bytes.size() > 0x10000) throw std::invalid_argument(label + ": more than a segment");
+  const uint32_t image_begin = machine::linear(static_cast<uint16_t>(options_.load_paragraph - 1), 0);
+  const uint32_t image_end = machine::linear(options_.load_paragraph, 0) + uint32_t{image_block_} * 16;
+  const uint32_t host = machine::linear(host_segment_, 0);
+  std::vector<machine::ArenaBlock> chain = machine_->dos.blocks();
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint16_t offset = static_cast<uint16_t>(at.offset + i);
+    const uint32_t a = (uint32_t{at.segment} << 4) + offset;
+    const char* clash = nullptr;
+    if (a >= 0xA0000) clash = "lies beyond conventional memory";
+    else if (a >= image_begin && a < image_end) clash = "overlaps the image's block";
+    else if (a < host + kHostTrapBytes && a >= host) clash = "overlaps the host's return trap";
+    else if (a >= host + kStackTop - kHostStackBytes && a < host + 0x10000) clash = "overlaps the host's stack";
+    for (const machine::ArenaBlock& b : chain)
+      if (a >> 4 == b.mcb) clash = "overlaps a DOS memory-control block";
+    if (clash) {
+      throw std::invalid_argument("data " + label + " at " + hex4(at.segment) + ":" + hex4(at.offset) + " " +
+                                  clash);
+    }
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    machine_->memory.write8(machine::linear(at.segment, static_cast<uint16_t>(at.offset + i)), bytes[i]);
+  }
+  // One range up to the end of the segment, and the part that wrapped to its start.
+  const uint32_t begin = machine::linear(at.segment, at.offset);
+  const size_t before_wrap = std::min<size_t>(bytes.size(), 0x10000u - at.offset);
+  machine_->guard.own(begin, begin + static_cast<uint32_t>(before_wrap), "host buffer " + label);
+  if (before_wrap < bytes.size()) {
+    const uint32_t start = machine::linear(at.segment, 0);
+    machine_->guard.own(start, start + static_cast<uint32_t>(bytes.size() - before_wrap), "host buffer " + label);
+  }
   return at;
 }
 

@@ -23,6 +23,9 @@ namespace host {
 struct SessionOptions {
   BackendKind backend = BackendKind::emulated;
   std::string image_path = VGW_IMAGE_PATH;
+  // The image already read (sessions made by the thousand share one); when
+  // unset the session reads image_path.
+  std::shared_ptr<const MzFile> image;
   uint16_t load_paragraph = kDefaultLoadParagraph;
   uint16_t host_magic = 0xA55A;
   bool call_entry = true;  // call driver_entry before returning from the constructor
@@ -43,12 +46,18 @@ class Session {
   BackendKind kind() const { return backend_->kind(); }
   uint16_t load_segment() const { return options_.load_paragraph; }
   uint16_t host_segment() const { return host_segment_; }
-  const MzFile& image() const { return image_; }
+  uint16_t image_block_paragraphs() const { return image_block_; }  // the DOS block the image was loaded into
+  const MzFile& image() const { return *image_; }
 
   // Places bytes in the host's data area and hands them to the driver: the
   // guard lets the driver write there. Returns the block's far address.
   hw::FarPtr place(std::span<const uint8_t> bytes, const std::string& label);
   hw::FarPtr place_zero(size_t count, const std::string& label);
+  // Places bytes at a far address of the host's choosing (the offset wraps
+  // within the segment, as the driver's reads do), anywhere in conventional
+  // memory that is neither the image's block, a memory-control block nor the
+  // host's stack; throws std::invalid_argument otherwise.
+  hw::FarPtr place_at(hw::FarPtr at, std::span<const uint8_t> bytes, const std::string& label);
   std::vector<uint8_t> read(hw::FarPtr at, size_t count) const;
   uint16_t read_word(hw::FarPtr at) const;
 
@@ -71,9 +80,10 @@ class Session {
  private:
   SessionOptions options_;
   std::unique_ptr<machine::Machine> machine_;
-  MzFile image_;
+  std::shared_ptr<const MzFile> image_;
   std::unique_ptr<Backend> backend_;
   uint16_t host_segment_ = 0;
+  uint16_t image_block_ = 0;
   uint16_t data_next_ = 0;  // next free offset of the host's data area
   hw::FarPtr info_block_{0, 0};
   uint16_t entry_result_ = 0;

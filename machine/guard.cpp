@@ -1,20 +1,29 @@
 #include "machine/guard.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace machine {
 
-void Guard::own(uint32_t begin, uint32_t end, std::string label) {
+namespace {
+
+bool grants(Access have, Access want) {
+  return (static_cast<uint8_t>(have) & static_cast<uint8_t>(want)) == static_cast<uint8_t>(want);
+}
+
+}  // namespace
+
+void Guard::own(uint32_t begin, uint32_t end, std::string label, Access access) {
   if (end < begin) return;  // an empty range is kept: a block resized to 0 keeps its label
-  owned_.push_back(Range{begin, end, std::move(label)});
+  owned_.push_back(Range{begin, end, std::move(label), access});
 }
 
 void Guard::disown(const std::string& label) {
   std::erase_if(owned_, [&](const Range& r) { return r.label == label; });
 }
 
-bool Guard::owns(uint32_t address, uint32_t size) const {
+bool Guard::owns(uint32_t address, uint32_t size, Access access) const {
   // Walk from the first byte through ranges that overlap or abut one another
   // until the last byte is covered.
   uint64_t cursor = address;
@@ -22,7 +31,8 @@ bool Guard::owns(uint32_t address, uint32_t size) const {
   while (cursor < end) {
     uint64_t reach = cursor;
     for (const Range& r : owned_) {
-      if (r.begin <= cursor && cursor < r.end) reach = std::max<uint64_t>(reach, r.end);
+      if (grants(r.access, access) && r.begin <= cursor && cursor < r.end)
+        reach = std::max<uint64_t>(reach, r.end);
     }
     if (reach == cursor) return false;
     cursor = reach;
@@ -31,15 +41,30 @@ bool Guard::owns(uint32_t address, uint32_t size) const {
 }
 
 void Guard::check_write(uint32_t address, uint32_t size) {
-  if (armed_ && !owns(address, size)) record(address, size, "write outside owned memory");
+  if (armed_ && !owns(address, size, Access::write)) record(address, size, "write outside owned memory");
 }
 
 void Guard::check_read(uint32_t address, uint32_t size) {
-  if (armed_ && !owns(address, size)) record(address, size, "read outside owned memory");
+  if (armed_ && !owns(address, size, Access::read)) record(address, size, "read outside owned memory");
 }
 
 void Guard::record(uint32_t address, uint32_t size, std::string what) {
   records_.push_back(GuardRecord{address, size, std::move(what)});
+}
+
+void Guard::protect_video(uint32_t from, uint32_t allow_begin, uint32_t allow_end) {
+  video_from_ = from;
+  video_allow_begin_ = allow_begin;
+  video_allow_end_ = allow_end;
+}
+
+void Guard::check_video(uint32_t plane_address, bool write) {
+  if (!armed_ || plane_address < video_from_) return;
+  if (plane_address >= video_allow_begin_ && plane_address < video_allow_end_) return;
+  char what[64];
+  std::snprintf(what, sizeof what, "video %s at bank %u offset 0x%04X", write ? "write" : "read",
+                static_cast<unsigned>(plane_address >> 16), static_cast<unsigned>(plane_address & 0xFFFF));
+  record(plane_address, 1, what);
 }
 
 }  // namespace machine

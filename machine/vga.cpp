@@ -72,6 +72,7 @@ uint8_t Vga::read_window(uint16_t offset) {
     if (guard_) guard_->record(address, 1, "video read to bank " + std::to_string(bank));
     return 0xFF;
   }
+  if (guard_ && guard_->video_protected(address)) guard_->check_video(address, false);
   for (int p = 0; p < 4; ++p) latches_[p] = planes_[p][address];
 
   if (gc_[kMode] & 0x08) {
@@ -96,6 +97,7 @@ void Vga::write_window(uint16_t offset, uint8_t value) {
     if (guard_) guard_->record(address, 1, "video write to bank " + std::to_string(bank));
     return;
   }
+  if (guard_ && guard_->video_protected(address)) guard_->check_video(address, true);
 
   const uint8_t map_mask = seq_[kMapMask] & 0x0F;
   const unsigned rotate = gc_[kDataRotate] & 7;

@@ -1,0 +1,303 @@
+#include "fuzz/session_player.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "fuzz/call_contract.hpp"
+#include "host/memory_map.hpp"
+#include "host/operations.hpp"
+
+namespace fuzz {
+
+namespace {
+
+constexpr uint32_t kConventionalEnd = 0xA0000;
+constexpr uint16_t kHostStackTop = 0xFFF0;  // the session's host stack: its top 4 KB below this
+constexpr char kCallAccess[] = "call access";
+constexpr char kHostBufferPrefix[] = "host buffer ";
+constexpr char kDosBlockPrefix[] = "dos block ";
+constexpr uint8_t kRasterOr = 0x10;
+
+std::string hex(uint32_t v, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(v));
+  return text;
+}
+
+bool overlaps(uint32_t b, uint32_t e, uint32_t rb, uint32_t re) { return b < re && rb < e; }
+
+}  // namespace
+
+namespace {
+std::string g_image_path = VGW_IMAGE_PATH;
+std::shared_ptr<const host::MzFile> g_image;
+}  // namespace
+
+void use_image(const std::string& path) {
+  g_image_path = path;
+  g_image.reset();
+}
+
+std::shared_ptr<const host::MzFile> shared_image() {
+  if (!g_image) g_image = std::make_shared<const host::MzFile>(host::MzFile::read(g_image_path));
+  return g_image;
+}
+
+std::vector<uint16_t> driver_held_blocks(const machine::Guard& guard) {
+  std::vector<uint16_t> out;
+  const size_t prefix = std::strlen(kDosBlockPrefix);
+  for (const machine::Guard::Range& r : guard.owned()) {
+    if (r.label.compare(0, prefix, kDosBlockPrefix) == 0) {
+      out.push_back(static_cast<uint16_t>(std::stoul(r.label.substr(prefix), nullptr, 16)));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::string describe_call(const PlayedCall& call) {
+  std::string s(host::operation_at(call.slot).name);
+  for (uint16_t w : call.words) s += " 0x" + hex(w, 4);
+  return s;
+}
+
+SessionPlayer::SessionPlayer(const SessionPlan& plan, host::BackendKind backend) : plan_(plan) {
+  host::SessionOptions options;
+  options.backend = backend;
+  options.image = shared_image();
+  options.host_magic = plan.host_magic;
+  session_ = std::make_unique<host::Session>(options);
+  machine::Machine& m = session_->machine();
+  if (plan.free_paragraphs && m.dos.largest_free() > *plan.free_paragraphs) {
+    session_->limit_free_memory(*plan.free_paragraphs);
+  }
+  // The native driver keeps its data in the process: it has no business in
+  // the image's block at all.
+  if (backend == host::BackendKind::native) m.guard.disown("image");
+
+  for (size_t i = 0; i < plan.blocks.size(); ++i) {
+    const BlockSpec& b = plan.blocks[i];
+    const std::string label = "b" + std::to_string(i);
+    hw::FarPtr at{0, 0};
+    bool placed = true;
+    if (b.fixed) {
+      try {
+        at = session_->place_at(hw::FarPtr{b.at_offset, b.at_segment}, b.bytes, label);
+      } catch (const std::invalid_argument&) {
+        placed = false;  // where no host keeps its data
+      }
+    } else {
+      at = session_->place(b.bytes, label);
+    }
+    blocks_.push_back(at);
+    placed_.push_back(placed);
+  }
+  // Each call is handed exactly the bytes it documents (play); the host's
+  // blocks as such are not the driver's.
+  std::vector<std::string> labels;
+  for (const machine::Guard::Range& r : m.guard.owned())
+    if (r.label.rfind(kHostBufferPrefix, 0) == 0) labels.push_back(r.label);
+  for (const std::string& l : labels) m.guard.disown(l);
+}
+
+vgw::DriverData SessionPlayer::state() const {
+  const std::vector<uint8_t> bytes = session_->backend().state_bytes();
+  vgw::DriverData d;
+  if (bytes.size() != sizeof d) throw std::runtime_error("the driver's state record has an unexpected size");
+  std::memcpy(&d, bytes.data(), sizeof d);
+  return d;
+}
+
+std::vector<uint16_t> SessionPlayer::resolve(const CallSpec& call) const {
+  std::vector<uint16_t> words;
+  const vgw::DrawState s = state().state;
+  for (const ArgSpec& a : call.args) {
+    if (!a.is_pointer) {
+      words.push_back(a.word);
+      continue;
+    }
+    const PointerSpec& p = a.pointer;
+    hw::FarPtr at{p.offset, p.segment};
+    switch (p.kind) {
+      case PointerKind::block:
+        at = p.block < blocks_.size() ? blocks_[p.block] : hw::FarPtr{0, 0};
+        at.offset = static_cast<uint16_t>(at.offset + p.offset);
+        break;
+      case PointerKind::scratch:
+        at.segment = s.scratch.segment;
+        break;
+      case PointerKind::table:
+        at.segment = s.scale_table_seg;
+        break;
+      case PointerKind::raw:
+        break;
+    }
+    words.push_back(at.segment);
+    words.push_back(at.offset);
+  }
+  return words;
+}
+
+std::string SessionPlayer::host_fault(unsigned slot, const std::vector<FarAccess>& accesses) const {
+  const host::Session& s = *session_;
+  const uint32_t image_begin = uint32_t(s.load_segment() - 1) << 4;
+  const uint32_t image_end = (uint32_t(s.load_segment()) + s.image_block_paragraphs()) << 4;
+  const uint32_t host_base = uint32_t(s.host_segment()) << 4;
+  const uint32_t stack_begin = host_base + kHostStackTop - host::kHostStackBytes;
+  const std::vector<machine::ArenaBlock> chain = session_->machine().dos.blocks();
+  for (const FarAccess& a : accesses) {
+    for (const auto& [b, e] : linear_ranges(a)) {
+      const std::string what = std::string(a.what) + " at " + hex(a.at.segment, 4) + ":" + hex(a.at.offset, 4);
+      if (e > kConventionalEnd) return what + " reaches past conventional memory";
+      if (overlaps(b, e, image_begin, image_end)) return what + " reaches into the image's block";
+      if (overlaps(b, e, stack_begin, host_base + 0x10000)) return what + " reaches into the host's stack";
+      if (!a.write) continue;
+      if (overlaps(b, e, host_base, host_base + host::kHostTrapBytes)) return what + " reaches the host's return trap";
+      for (const machine::ArenaBlock& blk : chain) {
+        const uint32_t mcb = uint32_t(blk.mcb) << 4;
+        if (overlaps(b, e, mcb, mcb + 16)) return what + " reaches a DOS memory-control block";
+        if (allocates(slot) && blk.owner == 0 &&
+            overlaps(b, e, mcb + 16, mcb + 16 + (uint32_t(blk.paragraphs) << 4)))
+          return what + " reaches free DOS memory, where the call's own blocks may land";
+      }
+    }
+  }
+  if (chain.empty()) return "the DOS chain is damaged already";
+  return {};
+}
+
+PlayedCall SessionPlayer::play(size_t i, std::vector<std::string>& findings) {
+  const CallSpec& spec = plan_.calls.at(i);
+  PlayedCall pc;
+  pc.slot = spec.slot;
+  pc.words = resolve(spec);
+  machine::Machine& m = session_->machine();
+  const std::vector<FarAccess> accesses = far_accesses(pc.slot, pc.words, m.memory);
+  pc.skip_reason = host_fault(pc.slot, accesses);
+  if (!pc.skip_reason.empty()) {
+    pc.skipped = true;
+    return pc;
+  }
+
+  const vgw::DriverData before = state();
+  const size_t bios_before = m.bios.log().size(), dos_before = m.dos.log().size();
+  const size_t records_before = m.guard.records().size();
+  const machine::VgaCounters counters_before = m.vga.counters();
+  const std::vector<uint16_t> held_before = driver_held_blocks(m.guard);
+
+  for (const FarAccess& a : accesses) {
+    for (const auto& [b, e] : linear_ranges(a))
+      m.guard.own(b, e, kCallAccess, a.write ? machine::Access::write : machine::Access::read);
+  }
+  const PlaneRange allowed = offscreen_allowance(pc.slot);
+  m.guard.protect_video(kOffscreenBegin, allowed.begin, allowed.end);
+  host::CallResult r;
+  bool faulted = false;
+  try {
+    r = session_->call(pc.slot, pc.words);
+  } catch (const host::DriverFault& fault) {
+    findings.push_back(std::string("driver fault: ") + fault.what());
+    faulted = true;
+  }
+  m.guard.disown(kCallAccess);
+  m.guard.protect_video(0xFFFFFFFF);
+  pc.result = host::result_value(host::operation_at(pc.slot), r.ax, r.dx);
+
+  for (size_t k = records_before; k < m.guard.records().size(); ++k) {
+    const machine::GuardRecord& g = m.guard.records()[k];
+    findings.push_back("guard: " + g.what + " at 0x" + hex(g.address, 5) + ", " + std::to_string(g.size) +
+                       " byte(s)");
+  }
+  if (faulted) return pc;
+  if (returns_zero(pc.slot) && pc.result != 0) findings.push_back("returned " + std::to_string(pc.result) + ", not 0");
+  if (!may_call_bios(pc.slot) && m.bios.log().size() != bios_before) findings.push_back("called the video BIOS");
+  check_dos(pc.slot, dos_before, held_before, findings);
+  check_adapter(pc.slot, before, counters_before, findings);
+  return pc;
+}
+
+void SessionPlayer::check_dos(unsigned slot, size_t log_before, const std::vector<uint16_t>& held_before,
+                              std::vector<std::string>& findings) const {
+  const machine::Machine& m = session_->machine();
+  std::vector<uint16_t> held = held_before;
+  for (size_t k = log_before; k < m.dos.log().size(); ++k) {
+    const machine::DosCall& c = m.dos.log()[k];
+    switch (c.function) {
+      case 0x48:
+        if (!allocates(slot)) findings.push_back("allocated DOS memory");
+        if (!c.reply.carry) held.push_back(c.reply.ax);
+        break;
+      case 0x49: {
+        const auto it = std::find(held.begin(), held.end(), c.es);
+        if (it == held.end()) {
+          findings.push_back("freed DOS block " + hex(c.es, 4) + ", which it does not hold");
+        } else {
+          held.erase(it);
+        }
+        break;
+      }
+      default:
+        findings.push_back("called DOS function " + hex(c.function, 2) + "h");
+        break;
+    }
+  }
+  const std::vector<machine::ArenaBlock> chain = m.dos.blocks();
+  if (chain.empty()) {
+    findings.push_back("the DOS memory chain is damaged");
+    return;
+  }
+  const machine::ArenaBlock& first = chain.front();
+  if (first.mcb != host::kArenaFirstMcb || first.owner != host::kHostPsp || first.paragraphs != host::kHostBlockParagraphs)
+    findings.push_back("the host's own DOS block changed");
+  const vgw::DrawState s = state().state;
+  std::vector<uint16_t> named;
+  if (s.scale_table_seg != 0) named.push_back(s.scale_table_seg);
+  if (s.scratch.segment != 0 && s.scratch.segment != s.scale_table_seg) named.push_back(s.scratch.segment);
+  std::sort(named.begin(), named.end());
+  const std::vector<uint16_t> holds = driver_held_blocks(m.guard);
+  if (holds != named) {
+    std::string text = "holds DOS blocks";
+    for (uint16_t h : holds) text += " " + hex(h, 4);
+    text += " but its state names";
+    for (uint16_t h : named) text += " " + hex(h, 4);
+    if (named.empty()) text += " none";
+    findings.push_back(text);
+  }
+}
+
+void SessionPlayer::check_adapter(unsigned slot, const vgw::DriverData& before,
+                                  const machine::VgaCounters& counters_before,
+                                  std::vector<std::string>& findings) const {
+  const machine::Vga& vga = session_->machine().vga;
+  const vgw::DriverData after = state();
+  if (after.state.display_open == 0xFF) {
+    if (vga.graphics(5) & 3) findings.push_back("left the adapter in write mode " + std::to_string(vga.graphics(5) & 3));
+    const unsigned bank = after.adapter.bank;
+    if (bank > 2) {
+      findings.push_back("bank byte " + std::to_string(bank));
+    } else if (bank < 2 && (vga.read_bank() != bank || vga.write_bank() != bank)) {
+      findings.push_back("its bank byte says " + std::to_string(bank) + " but the adapter maps bank " +
+                         std::to_string(vga.read_bank()) + " for reading and " + std::to_string(vga.write_bank()) +
+                         " for writing");
+    }
+  }
+  const machine::VgaCounters& c = vga.counters();
+  bool must_leave_or = leaves_mode0_or(slot) && c.port_writes != counters_before.port_writes;
+  if (slot == 0) {
+    // Only the opening that cleared the screen ends with the OR preset.
+    must_leave_or = before.state.display_open == 0 && c.window_writes - counters_before.window_writes >= 0x18000;
+  }
+  if (must_leave_or && (vga.graphics(3) != kRasterOr || (vga.graphics(5) & 3) != 0)) {
+    findings.push_back("left function select 0x" + hex(vga.graphics(3), 2) + " and mode 0x" + hex(vga.graphics(5), 2) +
+                       ", not write mode 0 with OR");
+  }
+  if (slot == 51 && must_leave_or && ((vga.graphics(4) & 3) != 0 || (vga.sequencer(2) & 0x0F) != 0x0F)) {
+    findings.push_back("left read map " + std::to_string(vga.graphics(4) & 3) + " and map mask 0x" +
+                       hex(vga.sequencer(2), 2) + ", not plane 0 and all planes");
+  }
+}
+
+}  // namespace fuzz
