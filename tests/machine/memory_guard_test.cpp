@@ -5,6 +5,7 @@
 
 #include "machine/guard.hpp"
 #include "machine/memory.hpp"
+#include "machine/vga.hpp"
 
 namespace machine {
 namespace {
@@ -76,6 +77,43 @@ TEST_F(GuardTest, ChecksWritesOnlyWhileArmed) {
   EXPECT_EQ(guard.records().size(), 2u);
   guard.clear_records();
   EXPECT_TRUE(guard.records().empty());
+}
+
+TEST_F(GuardTest, ReadOnlyAndWriteOnlyRangesGrantOneAccessEach) {
+  guard.own(0x4000, 0x4010, "string", Access::read);
+  guard.own(0x4010, 0x4012, "status", Access::write);
+  guard.arm(true);
+  guard.check_read(0x4000, 0x10);
+  guard.check_write(0x4010, 2);
+  EXPECT_TRUE(guard.records().empty());
+  guard.check_write(0x400F, 1);  // the string is the host's, to be read only
+  guard.check_read(0x4011, 1);   // an output is written, never read
+  guard.check_read(0x400E, 4);   // across both: the status byte is not readable
+  ASSERT_EQ(guard.records().size(), 3u);
+  EXPECT_EQ(guard.records()[0].what, "write outside owned memory");
+  EXPECT_EQ(guard.records()[1].what, "read outside owned memory");
+  EXPECT_EQ(guard.records()[2].address, 0x400Eu);
+}
+
+TEST(GuardVideo, FencedVideoMemoryRecordsAccessesOutsideTheOpening) {
+  Guard guard;
+  Vga vga(&guard);
+  vga.set_mode_55_registers();
+  guard.arm(true);
+  vga.set_extended(kBankRegister, 0x22);  // bank 1 for reading and writing
+  vga.write_window(0x8000, 0xFF);         // unfenced: nothing to record
+  guard.protect_video(0x18000, 0x180C8, 0x180E8);
+  vga.write_window(0x7FFF, 0xFF);  // row 767
+  vga.write_window(0x80C8, 0xFF);  // the opening
+  (void)vga.read_window(0x80E7);
+  EXPECT_TRUE(guard.records().empty());
+  vga.write_window(0x80E8, 0xFF);
+  (void)vga.read_window(0x8000);
+  guard.arm(false);
+  vga.write_window(0xFFFF, 0xFF);  // not during a call
+  ASSERT_EQ(guard.records().size(), 2u);
+  EXPECT_EQ(guard.records()[0].what, "video write at bank 1 offset 0x80E8");
+  EXPECT_EQ(guard.records()[1].what, "video read at bank 1 offset 0x8000");
 }
 
 }  // namespace
