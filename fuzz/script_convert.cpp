@@ -138,7 +138,7 @@ std::string script_from_plan(const SessionPlan& plan, const std::string& title) 
   out << "# vgw1024 run " << title << ".calls";
   if (plan.host_magic != 0xA55A) out << " --magic " << hex(plan.host_magic, 4);
   if (plan.free_paragraphs) out << " --free-paragraphs " << *plan.free_paragraphs;
-  out << "\n";
+  out << "\n# The fuzzer's oracle on both backends: build/fuzz/vgw-fuzz check " << title << ".calls\n";
   // The native build places the blocks and resolves the pointers into the
   // driver's buffers.
   SessionPlayer player(plan, host::BackendKind::native);

@@ -49,6 +49,16 @@ constexpr std::array<uint16_t, 64> kInteresting = {
 };
 
 constexpr uint16_t kFreeParagraphs[] = {150, 300, 1030, 1300, 2000, 5000};
+constexpr uint8_t kLongHeader = 0x80;
+constexpr uint16_t kShortMaxScale[8] = {1, 1, 2, 4, 8, 31, 0, 1000};
+constexpr size_t kShortBlocks[4] = {0, 0, 1, 3};
+// The views of the prologue: set_window then set_origin.
+constexpr int16_t kViews[4][6] = {
+    {0, 0, 1023, 767, 0, 0},            // the screen, pixel for pixel
+    {-2000, -2000, 6000, 6000, 0, 0},   // a window far larger than the screen
+    {0, 0, 1023, 767, 200, 300},        // pushed past the right and bottom edges
+    {0, 0, 1023, 767, -300, -200},      // pushed past the left and top edges
+};
 constexpr uint16_t kFixedSegments[] = {0x3000, 0x4000, 0x5000, 0x6000};
 constexpr uint16_t kFixedLiteral = 0x80;  // placement byte: a literal segment word follows
 constexpr size_t kMaxFixedBlock = 0x4000;
@@ -202,20 +212,24 @@ CallSpec decode_call(Reader& r, const std::vector<BlockSpec>& blocks) {
 ArgSpec word_arg(uint16_t w) { return ArgSpec{false, w, {}}; }
 ArgSpec block_arg(uint16_t block) { return ArgSpec{true, 0, PointerSpec{PointerKind::block, block, 0, 0}}; }
 
+enum Prologue : uint8_t { kFullPrologue, kOpenOnly, kNoPrologue };
+
 // The calls that most sessions begin with: the display opened with a
-// ScaleTable for max_scale, and a window that covers the screen pixel for pixel.
-void add_prologue(SessionPlan& plan, uint8_t mode, uint16_t max_scale) {
-  if (mode == 3) return;
+// ScaleTable for max_scale, then a window and an origin.
+void add_prologue(SessionPlan& plan, uint8_t mode, uint16_t max_scale, uint8_t view) {
+  if (mode == kNoPrologue) return;
   const uint16_t seg = static_cast<uint16_t>(plan.blocks.size());
   plan.blocks.push_back(BlockSpec{{0, 0}});
   plan.blocks.push_back(BlockSpec{{0xEE}});
-  const uint8_t slot = mode == 2 ? 2 : 0;  // alloc_buffers or open_display
-  plan.calls.insert(plan.calls.begin(),
-                    CallSpec{slot, {block_arg(seg), word_arg(max_scale), block_arg(static_cast<uint16_t>(seg + 1))}});
-  if (mode == 0) {
-    plan.calls.insert(plan.calls.begin() + 1, CallSpec{11, {word_arg(0), word_arg(0), word_arg(1023), word_arg(767)}});
-    plan.calls.insert(plan.calls.begin() + 2, CallSpec{12, {word_arg(0), word_arg(0)}});
+  std::vector<CallSpec> prologue = {
+      CallSpec{0, {block_arg(seg), word_arg(max_scale), block_arg(static_cast<uint16_t>(seg + 1))}}};
+  if (mode == kFullPrologue) {
+    const int16_t* v = kViews[view & 3];
+    auto w = [](int16_t x) { return word_arg(static_cast<uint16_t>(x)); };
+    prologue.push_back(CallSpec{11, {w(v[0]), w(v[1]), w(v[2]), w(v[3])}});
+    prologue.push_back(CallSpec{12, {w(v[4]), w(v[5])}});
   }
+  plan.calls.insert(plan.calls.begin(), prologue.begin(), prologue.end());
 }
 
 }  // namespace
@@ -230,27 +244,43 @@ SessionPlan decode_session(std::span<const uint8_t> bytes) {
   Reader r(bytes);
   SessionPlan plan;
   const uint8_t h0 = r.byte();
-  const uint8_t prologue = h0 & 3;
-  switch ((h0 >> 2) & 3) {
-    case 0: plan.host_magic = 0xA55A; break;
-    case 1: plan.host_magic = 0xA55B; break;
-    case 2: plan.host_magic = 0x0000; break;
-    default: plan.host_magic = r.word(); break;
+  uint8_t prologue = kFullPrologue;
+  uint8_t view = 0;
+  uint16_t max_scale = 1;
+  size_t block_count = 0;
+  if (!(h0 & kLongHeader)) {
+    // The common session in one byte: the display opened with all of DOS's
+    // memory; bits 0-2 the largest divisor, bits 3-4 the view (the screen
+    // pixel for pixel, or a window and origin that map beyond its edges),
+    // bits 5-6 now and then a few blocks.
+    max_scale = kShortMaxScale[h0 & 7];
+    view = (h0 >> 3) & 3;
+    block_count = kShortBlocks[(h0 >> 5) & 3];
+  } else {
+    // Bits 0-1 the prologue, 2-3 host_magic, 4-6 the DOS memory left free;
+    // then the largest divisor and the number of blocks.
+    prologue = (h0 & 3) == 1 ? kOpenOnly : (h0 & 3) == 2 ? kNoPrologue : kFullPrologue;
+    switch ((h0 >> 2) & 3) {
+      case 1: plan.host_magic = 0xA55B; break;
+      case 2: plan.host_magic = 0x0000; break;
+      case 3: plan.host_magic = r.word(); break;
+      default: plan.host_magic = 0xA55A; break;
+    }
+    const uint8_t free_mode = (h0 >> 4) & 7;
+    if (free_mode == 7) {
+      plan.free_paragraphs = static_cast<uint16_t>(r.word() & 0x7FFF);
+    } else if (free_mode != 0) {
+      plan.free_paragraphs = kFreeParagraphs[free_mode - 1];
+    }
+    const uint8_t h1 = r.byte();
+    max_scale = h1 == 0 ? 1 : h1 == 1 ? 0 : h1;
+    const uint8_t h2 = r.byte();
+    block_count = h2 >= 0xF0 ? r.byte() : h2 % 12;
   }
-  const uint8_t free_mode = (h0 >> 4) & 7;
-  if (free_mode == 7) {
-    plan.free_paragraphs = r.word();
-  } else if (free_mode != 0) {
-    plan.free_paragraphs = kFreeParagraphs[free_mode - 1];
-  }
-  const uint8_t h1 = r.byte();
-  const uint16_t max_scale = h1 == 0 ? 1 : h1 == 1 ? 0 : h1;
-  const uint8_t h2 = r.byte();
-  const size_t block_count = h2 >= 0xF0 ? r.byte() : h2 % 12;
   size_t sequential = 0;
   for (size_t i = 0; i < block_count && !r.done(); ++i) plan.blocks.push_back(decode_block(r, sequential));
   while (!r.done() && plan.calls.size() < kMaxCalls) plan.calls.push_back(decode_call(r, plan.blocks));
-  add_prologue(plan, prologue, max_scale);
+  add_prologue(plan, prologue, max_scale, view);
   return plan;
 }
 
@@ -259,7 +289,7 @@ std::vector<uint8_t> encode_session(const SessionPlan& plan) {
   if (plan.calls.size() > kMaxCalls) throw std::invalid_argument("more than " + std::to_string(kMaxCalls) + " calls");
   Writer w;
   const uint8_t free_mode = plan.free_paragraphs ? 7 : 0;
-  w.byte(static_cast<uint8_t>(3 | (3 << 2) | (free_mode << 4)));  // no prologue, literal magic
+  w.byte(static_cast<uint8_t>(kLongHeader | 2 | (3 << 2) | (free_mode << 4)));  // no prologue, a literal magic
   w.word(plan.host_magic);
   if (plan.free_paragraphs) w.word(*plan.free_paragraphs);
   w.byte(0);

@@ -130,9 +130,9 @@ int command_random(std::vector<std::string> args) {
   while (tally.calls < calls) {
     std::vector<uint8_t> bytes(64 + rng() % 960);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
-    // Most sessions open the display over the whole screen, with all of DOS's memory.
-    if (rng() % 4 != 0) bytes[0] &= 0xFC;
-    if (rng() % 5 != 0) bytes[0] &= 0x8F;
+    // Most sessions have the short header: the display opened over the whole
+    // screen, with all of DOS's memory.
+    if (rng() % 4 != 0) bytes[0] &= 0x7F;
     const std::string name = "random session " + std::to_string(tally.sessions) + " of seed " + std::to_string(seed);
     const fuzz::SessionOutcome o = fuzz::play_both(fuzz::decode_session(bytes));
     if (!o.findings.empty()) {

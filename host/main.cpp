@@ -60,6 +60,7 @@ script statements, one a line ('#' starts a comment):
   data NAME cstr "text"             data NAME counted "text"
   data NAME zero N                  OPERATION ARG ...
   peek NAME COUNT                   peekptr NAME COUNT
+  data NAME at SEG:OFF KIND ...     any kind of data, placed at that far address
 An argument is an integer (decimal, negative, or 0x hex, modulo 65536) or @NAME,
 the far pointer to a data block as two words, segment first (@NAME+N: N bytes in).
 )";

@@ -1,5 +1,6 @@
 #include "machine/memory.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -9,14 +10,21 @@ namespace machine {
 namespace {
 constexpr std::size_t kPageAlign = 4096;  // Unicorn maps host memory in 4 KB pages
 constexpr uint32_t kAddressMask = kMemorySize - 1;
+
+// Sessions come and go by the thousand (the fuzzer makes one per input): the
+// address space freed last is kept for the next one, which spares mapping and
+// faulting in a megabyte each time.
+std::atomic<uint8_t*> g_spare{nullptr};
 }  // namespace
 
 void Memory::FreeAligned::operator()(uint8_t* p) const {
-  std::free(p);
+  uint8_t* none = nullptr;
+  if (!g_spare.compare_exchange_strong(none, p)) std::free(p);
 }
 
 Memory::Memory() {
-  auto* p = static_cast<uint8_t*>(std::aligned_alloc(kPageAlign, kMemorySize));
+  uint8_t* p = g_spare.exchange(nullptr);
+  if (p == nullptr) p = static_cast<uint8_t*>(std::aligned_alloc(kPageAlign, kMemorySize));
   if (p == nullptr) throw std::bad_alloc();
   bytes_.reset(p);
   clear();

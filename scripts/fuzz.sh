@@ -89,7 +89,7 @@ native_round() {
   rm -f "$work"/logs/fuzz-*.log
   (cd "$work/logs" &&
     "$target" -jobs="$n" -workers="$n" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
-      -max_len=16384 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+      -max_len=16384 -len_control=10 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
       "$work/corpus" "$work/seeds" >/dev/null 2>&1 || true)
   local calls
   calls=$(cat "$work"/logs/fuzz-*.log 2>/dev/null | sed -n 's/^vgw-fuzz: \([0-9]*\) calls made.*/\1/p' |
@@ -128,7 +128,7 @@ case "$mode" in
       echo "== fuzzing the native build for ${smoke_seconds} s"
       mkdir -p "$work/logs"
       (cd "$work/logs" &&
-        "$target" -max_total_time="$smoke_seconds" -timeout=60 -rss_limit_mb=4096 -max_len=16384 \
+        "$target" -max_total_time="$smoke_seconds" -timeout=60 -rss_limit_mb=4096 -max_len=16384 -len_control=10 \
           -artifact_prefix="$work/artifacts/" "$work/corpus" "$work/seeds" "${committed[@]}" 2>"$work/logs/smoke.log" ||
         true)
       grep -E '^(vgw-fuzz:|Done|#[0-9]+ +DONE)' "$work/logs/smoke.log" || tail -5 "$work/logs/smoke.log"

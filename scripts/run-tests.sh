@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs every test: the whole suite on both backends, then
-# the host side again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# the host side again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the fuzzer's smoke (60 s of libFuzzer, then its corpus on both backends).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh default
@@ -10,3 +11,5 @@ echo "== building and testing under the sanitizers"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$(nproc)"
 ctest --preset sanitize -j "$(nproc)"
+echo "== fuzzing smoke"
+bash scripts/fuzz.sh smoke
