@@ -53,6 +53,10 @@ DataLayout lay_out_data(const CallScript& script) {
   uint32_t next = next_word_boundary(kDataStart + kInfoBlockBytes);
   for (const Statement& st : script.statements) {
     if (st.kind != Statement::Kind::data) continue;
+    if (st.fixed) {
+      throw ScriptError(script.file, st.line,
+                        "data " + st.name + " at a far address: a call file places data in the host's own segment only");
+    }
     if (st.bytes.size() > kDataEnd - next) {
       throw ScriptError(script.file, st.line,
                         "host data area full: cannot place " + std::to_string(st.bytes.size()) +
