@@ -53,7 +53,7 @@ std::string machine_difference(host::Session& a, host::Session& b, size_t& from_
   const uint32_t image_begin = machine::linear(a.load_segment(), 0);
   const uint32_t image_end = image_begin + uint32_t{a.image().load_paragraphs()} * 16;
   const uint32_t stack_end = machine::linear(a.host_segment(), 0) + 0x10000;
-  const uint32_t stack_begin = stack_end - host::kHostStackBytes;
+  const uint32_t stack_begin = stack_end - kHostStackInUse;
   const uint8_t* pa = ma.memory.data();
   const uint8_t* pb = mb.memory.data();
   const std::pair<uint32_t, uint32_t> spans[] = {

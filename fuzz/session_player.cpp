@@ -14,7 +14,6 @@ namespace fuzz {
 namespace {
 
 constexpr uint32_t kConventionalEnd = 0xA0000;
-constexpr uint16_t kHostStackTop = 0xFFF0;  // the session's host stack: its top 4 KB below this
 constexpr char kCallAccess[] = "call access";
 constexpr char kHostBufferPrefix[] = "host buffer ";
 constexpr char kDosBlockPrefix[] = "dos block ";
@@ -146,7 +145,7 @@ std::string SessionPlayer::host_fault(unsigned slot, const std::vector<FarAccess
   const uint32_t image_begin = uint32_t(s.load_segment() - 1) << 4;
   const uint32_t image_end = (uint32_t(s.load_segment()) + s.image_block_paragraphs()) << 4;
   const uint32_t host_base = uint32_t(s.host_segment()) << 4;
-  const uint32_t stack_begin = host_base + kHostStackTop - host::kHostStackBytes;
+  const uint32_t stack_begin = host_base + 0x10000 - kHostStackInUse;
   const std::vector<machine::ArenaBlock> chain = session_->machine().dos.blocks();
   for (const FarAccess& a : accesses) {
     for (const auto& [b, e] : linear_ranges(a)) {

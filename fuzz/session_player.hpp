@@ -34,6 +34,12 @@ struct PlayedCall {
   uint32_t result = 0;          // as the host reads it (AL, AX or DX:AX)
 };
 
+// The top of the host's stack, where the emulated host pushes each call's
+// words and return address (and the native host does not): the 256 bytes
+// below the end of the host's segment. The rest of the stack is memory like
+// any other, the same on both backends.
+inline constexpr uint32_t kHostStackInUse = 0x100;
+
 // The image every session of this process loads, read once (the build's own
 // unless use_image names another).
 void use_image(const std::string& path);

@@ -57,11 +57,11 @@ build_target() {
   cmake --build --preset fuzz -j "$jobs" --target vgw_fuzz_sessions
 }
 
-# The seeds: every example script and every seed script, as fuzz inputs.
+# The seeds: every example script, seed script and regression script, as fuzz inputs.
 make_seeds() {
   rm -rf "$work/seeds"
   mkdir -p "$work/seeds"
-  "$tool" from-script examples/*.calls fuzz/seeds/*.calls -o "$work/seeds"
+  "$tool" from-script examples/*.calls fuzz/seeds/*.calls tests/fuzz/*.calls -o "$work/seeds"
 }
 
 # Keeps each crash input with its call script; returns 1 if there was one.

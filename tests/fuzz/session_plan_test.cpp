@@ -68,7 +68,7 @@ TEST(SessionPlan, PointersWhereNoHostPointsAreRefusedOnBothBackends) {
       "get_extents 0x1102 0 @a\n"        // the image's block
       "get_extents 0x0100 0 @a\n"        // the first memory-control block
       "get_extents 0xA000 0 @a\n"        // the video window
-      "get_extents 0x0101 0xEFF0 @a\n"   // the host's stack
+      "get_extents 0x0101 0xFFE0 @a\n"   // the host's stack, where the call is pushed
       "text 0xFFFF 0x0010 0 0\n"         // past 1 MB
       "get_extents @a @a+2\n";
   const fuzz::SessionPlan plan = fuzz::plan_from_script(host::parse_call_script(text, "t.calls"), text);
