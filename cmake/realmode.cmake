@@ -12,6 +12,11 @@ set(VGW_REALMODE_OPT "-Os" CACHE STRING "Optimization flags for the real image")
 # speed; the rest of the image for size.
 set(VGW_REALMODE_SPEED_OPT "-O2" CACHE STRING "Optimization flags for the drawing loops")
 set(vgw_rm_speed_dirs raster coords areas)
+set(vgw_rm_speed_files frame/dispatch.cpp)
+# The far entry keeps every register of the host (PUSHAD) before it calls the
+# dispatcher, so the dispatcher need not keep them: with EBX, ESI and EDI
+# free for it, it saves nothing before its jump through the slot table.
+set(vgw_rm_dispatch_flags -fcall-used-ebx -fcall-used-esi -fcall-used-edi -ffixed-ebp)
 separate_arguments(vgw_rm_opt UNIX_COMMAND "${VGW_REALMODE_OPT}")
 separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
 
@@ -48,11 +53,14 @@ foreach(src ${vgw_rm_dir}/frame/entry.S ${VGW_REALMODE_SOURCES})
     set(flags -I${vgw_rm_dir} -I${vgw_rm_dir}/platform/realmode)
   else()
     string(REGEX MATCH "^[^/]+" top_dir "${rel}")
-    if(top_dir IN_LIST vgw_rm_speed_dirs)
+    if(top_dir IN_LIST vgw_rm_speed_dirs OR rel IN_LIST vgw_rm_speed_files)
       set(flags ${vgw_rm_cxx_flags} ${vgw_rm_speed_opt})
     else()
       set(flags ${vgw_rm_cxx_flags} ${vgw_rm_opt})
     endif()
+  endif()
+  if(rel STREQUAL "frame/dispatch.cpp")
+    list(APPEND flags ${vgw_rm_dispatch_flags})
   endif()
   vgw_realmode_object(obj ${src} ${vgw_rm_obj_dir}/${rel}.o ${flags})
   list(APPEND vgw_rm_objects ${obj})

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "frame/args.hpp"
 #include "frame/dispatch.hpp"
 #include "state/driver_data.hpp"
 #include "platform/hw.hpp"
@@ -21,16 +22,16 @@ void NativeBackend::load(const MzFile& image, uint16_t load_segment) {
 }
 
 CallResult NativeBackend::dispatch(unsigned slot, std::span<const uint16_t> push_order) {
-  // The far entry hands the dispatcher the words as they lie on the stack:
-  // the last word pushed first.
-  std::array<uint16_t, 16> stack_words{};
-  if (push_order.size() > stack_words.size()) throw std::invalid_argument("too many argument words");
-  std::copy(push_order.rbegin(), push_order.rend(), stack_words.begin());
+  // As the far entry does: the words as they lay on the stack, the last word
+  // pushed first, ending at the end of the dispatcher's argument words.
+  if (push_order.size() > vgw::kMaxArgWords) throw std::invalid_argument("too many argument words");
+  std::copy(push_order.rbegin(), push_order.rend(),
+            vgw_arg_words + (vgw::kMaxArgWords - push_order.size()));
   hw::native::platform = hw::native::Platform{&machine_, load_segment_, image_paragraphs_};
   vgw::g_driver = state_;
   machine_.guard.arm(true);
   machine_.dos.set_driver_active(true);
-  const uint32_t result = vgw_dispatch(slot, stack_words.data());
+  const uint32_t result = vgw_dispatch(slot);
   machine_.dos.set_driver_active(false);
   machine_.guard.arm(false);
   state_ = vgw::g_driver;

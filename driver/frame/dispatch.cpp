@@ -40,8 +40,10 @@ uint32_t far_result(hw::FarPtr p) { return vgw::dx_ax(p.segment, p.offset); }
 
 }  // namespace
 
-extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words) {
-  const Args a(words, slot <= vgw::kSlotCount ? vgw_slot_words[slot] : 0);
+constinit uint16_t vgw_arg_words[vgw::kMaxArgWords] = {};
+
+extern "C" uint32_t vgw_dispatch(uint32_t slot) {
+  const Args a;
   switch (slot) {
     case 0:
       return vgw::open_display(a.far(0), a.word(2), a.far(3));

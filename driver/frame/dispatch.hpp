@@ -11,10 +11,9 @@ inline constexpr uint8_t kEntrySlot = 52;  // driver_entry, reached through offs
 
 }  // namespace vgw
 
-// `words` holds the call's argument words as they lie on the host's stack:
-// words[0] is the last word pushed. Returns DX:AX (DX in the high half); byte
-// results come back in AL with AH 0.
-extern "C" uint32_t vgw_dispatch(uint32_t slot, const uint16_t* words);
+// The call's argument words are in vgw_arg_words (frame/args.hpp). Returns
+// DX:AX (DX in the high half); byte results come back in AL with AH 0.
+extern "C" uint32_t vgw_dispatch(uint32_t slot);
 
 // Argument words of each slot, driver_entry (kEntrySlot) last.
 extern "C" const uint8_t vgw_slot_words[vgw::kSlotCount + 1];

@@ -74,12 +74,33 @@ vgw_function_table:
 
 /* ---- Far entries --------------------------------------------------------- */
 
-        /* Each entry names its slot in AL (AX is part of the result) and
-           joins the common entry. */
-        .macro  far_entry n
+/* The words each slot's caller pushes, slot 0 first, then driver_entry's. A
+   test checks them against vgw_slot_words of the dispatcher. */
+#define SLOT_WORDS 5, 0, 5, 0, 0, 0, 4, 0, 1, 0, \
+                   1, 4, 2, 3, 2, 0, 0, 8, 3, 4, \
+                   2, 5, 5, 4, 2, 1, 3, 3, 4, 2, \
+                   2, 2, 9, 5, 5, 6, 6, 4, 4, 5, \
+                   5, 6, 4, 4, 4, 4, 0, 0, 0, 4, \
+                   0, 4, 2
+#define NO_OPERATION_SLOT 18
+
+        /* Each entry names its slot in AL and the words the dispatcher is to
+           have in AH (none for no_operation, which reads none), calls the
+           common entry and removes its caller's words with its own far
+           return. */
+        .macro  far_entry n, words
 far_entry_\n:
-        movb    $\n, %al
-        jmp     common_entry
+        .if     \n == NO_OPERATION_SLOT
+        movw    $\n, %ax
+        .else
+        movw    $(\words * 256 + \n), %ax
+        .endif
+        call    common_entry
+        .if     \words
+        lret    $(2 * \words)
+        .else
+        lret
+        .endif
         .endm
 
 .if . - vgw_image_start != ENTRY_OFFSET
@@ -87,26 +108,28 @@ far_entry_\n:
 .endif
         .globl  driver_entry
 driver_entry:
-        far_entry %ENTRY_SLOT
+        far_entry %ENTRY_SLOT, 2
 
         .set    .Lslot, 0
-        .rept   SLOT_COUNT
-        far_entry %.Lslot
+        .irp    words, SLOT_WORDS
+        .if     .Lslot < SLOT_COUNT
+        far_entry %.Lslot, \words
+        .endif
         .set    .Lslot, .Lslot + 1
         .endr
         .noaltmacro
 
-/* In: AL = slot, the host's SS:ESP pointing at its return address, the
-   argument words above it. Out: AX and DX the result, every other register
-   (all 32 bits), every segment register and the flags as the host had them,
-   and the arguments removed by the exit stub's RETF. */
+/* In: AL = slot, AH = argument words to copy, the host's SS:SP pointing at the
+   near return into the slot's far entry, its far return address above that,
+   and the argument words above it. Out: AX and DX the result, every other
+   register (all 32 bits), every segment register and the flags as the host
+   had them. The compiled code keeps EBX, ESI, EDI and EBP itself, but the
+   copy uses ESI, EDI and ECX, so PUSHAD keeps them all in one instruction. */
 common_entry:
-        movb    %al, %cs:entry_slot
         movl    %esp, %cs:host_stack
         movw    %ss, %cs:host_stack + 4
-
-        movw    %cs, %ax
-        movw    %ax, %ss                /* no interrupt before the next move */
+        movw    %cs, %dx                /* DX is part of the result */
+        movw    %dx, %ss                /* no interrupt before the next move */
         movl    $vgw_stack_top, %esp
 
         pushfl
@@ -116,29 +139,25 @@ common_entry:
         pushw   %fs
         pushw   %gs
 
-        movw    %ax, %ds
-        movw    %ax, %es
+        movw    %dx, %es
         cld
 
-        /* The slot's words, and the exit stub that removes them. */
-        movzbl  entry_slot, %ebx
-        movzbl  vgw_slot_words(%bx), %ecx
-        leaw    exit_stubs(%ecx, %ecx, 2), %si
-        movw    %si, exit_target
-
-        /* Copy them off the host's stack: words[0] is the last one pushed. */
-        movw    $entry_words, %di
-        movw    host_stack, %si
-        addw    $4, %si                 /* above the far return address */
-        movw    host_stack + 4, %ds
+        /* The words, copied so that they end at the end of vgw_arg_words,
+           the last one pushed lowest. */
+        movzbl  %ah, %ecx
+        jcxz    1f
+        movw    $vgw_arg_words + 2 * MAX_ARG_WORDS, %di
+        subw    %cx, %di
+        subw    %cx, %di
+        movw    %cs:host_stack, %si
+        addw    $6, %si                 /* above the near and the far return */
+        movw    %cs:host_stack + 4, %ds
         rep movsw
-        movw    %ax, %ds
+1:      movw    %dx, %ds
+        movw    $0xA000, %dx
+        movw    %dx, %gs
 
-        movw    $0xA000, %ax
-        movw    %ax, %gs
-
-        movl    %ebx, %eax              /* slot */
-        movl    $entry_words, %edx      /* argument words */
+        movzbl  %al, %eax               /* slot */
         calll   vgw_dispatch
         movl    %eax, entry_result
 
@@ -151,18 +170,7 @@ common_entry:
         movw    %cs:entry_result, %ax
         movw    %cs:entry_result + 2, %dx
         lssl    %cs:host_stack, %esp
-        jmp     *%cs:exit_target
-
-/* Exit stub n removes n argument words: three bytes each, so that the stub
-   for n words is at exit_stubs + 3n. */
-exit_stubs:
-        .irp    bytes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18
-        .byte   0xCA
-        .word   \bytes
-        .endr
-.if . - exit_stubs != 3 * (MAX_ARG_WORDS + 1)
-        .error  "exit stubs are not three bytes each"
-.endif
+        ret
 
 /* ---- Constants and working variables ------------------------------------- */
 
@@ -175,14 +183,9 @@ vgw_device_name:
         .balign 4
 host_stack:                             /* the host's ESP, then its SS (for LSS) */
         .skip   6
-exit_target:
-        .skip   2
+        .balign 2
 entry_result:
         .skip   4
-entry_words:
-        .skip   2 * MAX_ARG_WORDS
-entry_slot:
-        .skip   1
 
 /* ---- Segment words the loader relocates ---------------------------------- */
 

@@ -131,21 +131,34 @@ TEST_F(HeaderLayoutTest, FunctionTablePointsAtEachSlotsOwnFarEntry) {
     const uint16_t entry = word(kTableOffset + 2 * slot);
     ASSERT_GT(entry, kEntryOffset) << "slot " << slot;
     ASSERT_LT(entry + 2u, code_end) << "slot " << slot;
-    // The entry names its slot in AL (MOV AL, imm8) before the common entry.
-    EXPECT_EQ(byte(entry), 0xB0) << "slot " << slot;
+    // The entry names its slot in AL (MOV AX, imm16) before the common entry.
+    EXPECT_EQ(byte(entry), 0xB8) << "slot " << slot;
     EXPECT_EQ(byte(entry + 1), slot) << "slot " << slot;
   }
-  EXPECT_EQ(byte(kEntryOffset), 0xB0);
+  EXPECT_EQ(byte(kEntryOffset), 0xB8);
   EXPECT_EQ(byte(kEntryOffset + 1), vgw::kEntrySlot);
 }
 
-TEST_F(HeaderLayoutTest, EverySlotsWordsHaveAnExitStub) {
-  // The common entry returns through one of its stubs for 0 to 9 words.
-  const uint32_t words = symbol("vgw_slot_words");
+// Each far entry is MOV AX, (words to copy) * 256 + slot; CALL the common
+// entry; RETF removing its slot's words, which are the words the host side
+// knows for the slot (vgw_slot_words). no_operation reads none of its words,
+// so none are copied.
+TEST_F(HeaderLayoutTest, EachFarEntryRemovesItsSlotsWords) {
   for (uint32_t slot = 0; slot <= vgw::kSlotCount; ++slot) {
-    EXPECT_LE(byte(words + slot), 9) << "slot " << slot;
+    SCOPED_TRACE("slot " + std::to_string(slot));
+    const uint32_t entry = slot == vgw::kEntrySlot ? kEntryOffset : word(kTableOffset + 2 * slot);
+    const uint8_t n = vgw_slot_words[slot];
+    EXPECT_LE(n, 9);
+    EXPECT_EQ(byte(entry + 2), slot == 18 ? 0 : n);  // AH: the words to copy
+    EXPECT_EQ(byte(entry + 3), 0xE8);                 // CALL rel16
+    if (n == 0) {
+      EXPECT_EQ(byte(entry + 6), 0xCB);
+    } else {
+      EXPECT_EQ(byte(entry + 6), 0xCA);
+      EXPECT_EQ(word(entry + 7), 2 * n);
+    }
   }
-  EXPECT_EQ(byte(words + vgw::kEntrySlot), 2);  // driver_entry: one far pointer
+  EXPECT_EQ(vgw_slot_words[vgw::kEntrySlot], 2);  // driver_entry: one far pointer
 }
 
 }  // namespace
