@@ -12,13 +12,13 @@
 #include "cursor/region_save.hpp"
 #include "frame/args.hpp"
 #include "frame/driver_entry.hpp"
-#include "state/int16.hpp"
 #include "frame/lifecycle.hpp"
-#include "state/state_ops.hpp"
 #include "shapes/bold_line.hpp"
 #include "shapes/pad.hpp"
 #include "shapes/wide_arc.hpp"
 #include "shapes/wide_line.hpp"
+#include "state/int16.hpp"
+#include "state/state_ops.hpp"
 #include "text/bitmap_text.hpp"
 #include "text/stroke_text.hpp"
 
@@ -36,163 +36,200 @@ extern "C" constinit const uint8_t vgw_slot_words[vgw::kSlotCount + 1] = {
 
 namespace {
 
-uint32_t far_result(hw::FarPtr p) { return vgw::dx_ax(p.segment, p.offset); }
+// Each slot is dispatched by the shape of its argument list. Operations that
+// share a shape share one unpacking of the words and are called through a
+// small table of that shape; the others have a shape of their own. Each slot
+// has its shape, and its place in its shape's table (0 for the others).
+enum Shape : uint8_t {
+  kVoid,  // no arguments, no result
+  kPair,  // (int16, int16)
+  kQuad,  // (int16, int16, int16, int16)
+  kWord,  // (uint16)
+  kScratch,
+  kColour,
+  kScale,
+  kBuffers,  // open_display, alloc_buffers
+  kExtents,
+  kPlaceCursor,
+  kCursorStyle,
+  kWideArc,
+  kPad,  // pad, pad_rel
+  kGridOffset,
+  kPoints,
+  kBlit,
+  kTextCstr,        // text_cstr, text_cstr_rel
+  kStrokeTextCstr,  // stroke_text_cstr, stroke_text_cstr_rel
+  kText,            // text, text_rel
+  kStrokeText,      // stroke_text, stroke_text_rel
+  kWideLine,
+  kWideLineRel,
+  kReadRows,
+  kEntry,
+  kNothing,  // no_operation: reads nothing, does nothing
+};
+
+using VoidOp = void (*)();
+using PairOp = void (*)(int16_t, int16_t);
+using QuadOp = void (*)(int16_t, int16_t, int16_t, int16_t);
+using WordOp = void (*)(uint16_t);
+
+constinit const VoidOp kVoidOps[] = {
+    vgw::close_display, vgw::free_buffers,  vgw::show_banner,
+    vgw::save_state,    vgw::restore_state, vgw::highlight_mode,
+    vgw::normal_mode,   vgw::xor_mode,      vgw::restore_region,
+};
+constinit const PairOp kPairOps[] = {vgw::set_origin, vgw::bold_line_rel, vgw::dashed_line_rel,
+                                     vgw::line_rel,   vgw::move_to,       vgw::move_rel};
+constinit const QuadOp kQuadOps[] = {vgw::set_window,  vgw::bold_line,  vgw::dashed_line,
+                                     vgw::line,        vgw::clear_rect, vgw::fill_rect,
+                                     vgw::invert_rect, vgw::save_region};
+constinit const WordOp kWordOps[] = {vgw::set_colour, vgw::set_scale, vgw::grid_dots};
+
+// clang-format off
+constinit const uint8_t kSlotShape[vgw::kSlotCount + 1] = {
+    kBuffers,         kVoid,            kBuffers,         kVoid,              // 0-3
+    kScratch,         kVoid,            kExtents,         kColour,            // 4-7
+    kWord,            kScale,           kWord,            kQuad,              // 8-11
+    kPair,            kPlaceCursor,     kCursorStyle,     kVoid,              // 12-15
+    kVoid,            kWideArc,         kNothing,         kQuad,              // 16-19
+    kPair,            kPad,             kPad,             kQuad,              // 20-23
+    kPair,            kWord,            kGridOffset,      kPoints,            // 24-27
+    kQuad,            kPair,            kPair,            kPair,              // 28-31
+    kBlit,            kTextCstr,        kTextCstr,        kStrokeTextCstr,    // 32-35
+    kStrokeTextCstr,  kText,            kText,            kStrokeText,        // 36-39
+    kStrokeText,      kWideLine,        kWideLineRel,     kQuad,              // 40-43
+    kQuad,            kQuad,            kVoid,            kVoid,              // 44-47
+    kVoid,            kQuad,            kVoid,            kReadRows,          // 48-51
+    kEntry,                                                                   // 52
+};
+constinit const uint8_t kSlotIndex[vgw::kSlotCount + 1] = {
+    0, 0, 0, 1, 0, 2, 0, 0, 0, 0,                                             // 0-9
+    1, 0, 0, 0, 0, 3, 4, 0, 0, 1,                                             // 10-19
+    1, 0, 0, 2, 2, 2, 0, 0, 3, 3,                                             // 20-29
+    4, 5, 0, 0, 0, 0, 0, 0, 0, 0,                                             // 30-39
+    0, 0, 0, 4, 5, 6, 5, 6, 7, 7,                                             // 40-49
+    8, 0, 0,                                                                  // 50-52
+};
+// clang-format on
 
 }  // namespace
 
 constinit uint16_t vgw_arg_words[vgw::kMaxArgWords] = {};
 
 extern "C" uint32_t vgw_dispatch(uint32_t slot) {
-  const Args a;
-  switch (slot) {
-    case 0:
-      return vgw::open_display(a.far(0), a.word(2), a.far(3));
-    case 1:
-      vgw::close_display();
+  if (slot > vgw::kSlotCount) return 0;
+  const uint32_t index = kSlotIndex[slot];
+  switch (kSlotShape[slot]) {
+    case kVoid:
+      kVoidOps[index]();
       return 0;
-    case 2:
-      return vgw::alloc_buffers(a.far(0), a.word(2), a.far(3));
-    case 3:
-      vgw::free_buffers();
+    case kPair: {
+      const Args a;
+      kPairOps[index](a.sword(0), a.sword(1));
       return 0;
-    case 4:
-      return far_result(vgw::get_scratch_buffer());
-    case 5:
-      vgw::show_banner();
+    }
+    case kQuad: {
+      const Args a;
+      kQuadOps[index](a.sword(0), a.sword(1), a.sword(2), a.sword(3));
       return 0;
-    case 6:
+    }
+    case kWord:
+      kWordOps[index](Args().word(0));
+      return 0;
+    case kScratch: {
+      const hw::FarPtr p = vgw::get_scratch_buffer();
+      return vgw::dx_ax(p.segment, p.offset);
+    }
+    case kColour:
+      return vgw::get_colour();
+    case kScale:
+      return vgw::get_scale();
+    case kBuffers: {
+      const Args a;
+      return (slot == 0 ? vgw::open_display : vgw::alloc_buffers)(a.far(0), a.word(2), a.far(3));
+    }
+    case kExtents: {
+      const Args a;
       vgw::get_extents(a.far(0), a.far(2));
       return 0;
-    case 7:
-      return vgw::get_colour();
-    case 8:
-      vgw::set_colour(a.word(0));
-      return 0;
-    case 9:
-      return vgw::get_scale();
-    case 10:
-      vgw::set_scale(a.word(0));
-      return 0;
-    case 11:
-      vgw::set_window(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
-      return 0;
-    case 12:
-      vgw::set_origin(a.sword(0), a.sword(1));
-      return 0;
-    case 13:
+    }
+    case kPlaceCursor: {
+      const Args a;
       vgw::place_cursor(a.byte(0), a.sword(1), a.sword(2));
       return 0;
-    case 14:
+    }
+    case kCursorStyle: {
+      const Args a;
       vgw::set_cursor_style(a.byte(0), a.sword(1));
       return 0;
-    case 15:
-      vgw::save_state();
+    }
+    case kWideArc: {
+      const Args a;
+      vgw::wide_arc(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.sword(4), a.sword(5),
+                    a.sword(6), a.sword(7));
       return 0;
-    case 16:
-      vgw::restore_state();
+    }
+    case kPad: {
+      const Args a;
+      (slot == 21 ? vgw::pad : vgw::pad_rel)(a.sword(0), a.sword(1), a.sword(2), a.sword(3),
+                                             a.byte(4));
       return 0;
-    case 17:
-      vgw::wide_arc(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.sword(4), a.sword(5), a.sword(6),
-                    a.sword(7));
-      return 0;
-    case 19:
-      vgw::bold_line(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
-      return 0;
-    case 20:
-      vgw::bold_line_rel(a.sword(0), a.sword(1));
-      return 0;
-    case 21:
-      vgw::pad(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.byte(4));
-      return 0;
-    case 22:
-      vgw::pad_rel(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.byte(4));
-      return 0;
-    case 23:
-      vgw::dashed_line(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
-      return 0;
-    case 24:
-      vgw::dashed_line_rel(a.sword(0), a.sword(1));
-      return 0;
-    case 25:
-      vgw::grid_dots(a.word(0));
-      return 0;
-    case 26:
+    }
+    case kGridOffset: {
+      const Args a;
       vgw::grid_dots_offset(a.word(0), a.sword(1), a.sword(2));
       return 0;
-    case 27:
+    }
+    case kPoints: {
+      const Args a;
       vgw::plot_points(a.sword(0), a.far(1));
       return 0;
-    case 28:
-      vgw::line(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
-      return 0;
-    case 29:
-      vgw::line_rel(a.sword(0), a.sword(1));
-      return 0;
-    case 30:
-      vgw::move_to(a.sword(0), a.sword(1));
-      return 0;
-    case 31:
-      vgw::move_rel(a.sword(0), a.sword(1));
-      return 0;
-    case 32:
+    }
+    case kBlit: {
+      const Args a;
       vgw::blit_bitmap(a.far(0), a.sword(2), a.sword(3), a.sword(4), a.sword(5), a.word(6),
                        a.word(7), a.byte(8));
       return 0;
-    case 33:  // text_cstr
-    case 34:  // text_cstr_rel
+    }
+    case kTextCstr: {
+      const Args a;  // text_cstr (33), text_cstr_rel (34)
       vgw::text_cstr_entry(slot == 34, a.sword(0), a.far(1), a.sword(3), a.sword(4));
       return 0;
-    case 35:  // stroke_text_cstr
-    case 36:  // stroke_text_cstr_rel
+    }
+    case kStrokeTextCstr: {
+      const Args a;  // stroke_text_cstr (35), stroke_text_cstr_rel (36)
       vgw::stroke_text_cstr_entry(slot == 36, a.sword(0), a.far(1), a.sword(3), a.sword(4),
                                   a.sword(5));
       return 0;
-    case 37:  // text
-    case 38:  // text_rel
+    }
+    case kText: {
+      const Args a;  // text (37), text_rel (38)
       vgw::text_entry(slot == 38, a.far(0), a.sword(2), a.sword(3));
       return 0;
-    case 39:  // stroke_text
-    case 40:  // stroke_text_rel
+    }
+    case kStrokeText: {
+      const Args a;  // stroke_text (39), stroke_text_rel (40)
       vgw::stroke_text_entry(slot == 40, a.far(0), a.sword(2), a.sword(3), a.sword(4));
       return 0;
-    case 41:
+    }
+    case kWideLine: {
+      const Args a;
       vgw::wide_line(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.sword(4), a.byte(5));
       return 0;
-    case 42:
+    }
+    case kWideLineRel: {
+      const Args a;
       vgw::wide_line_rel(a.sword(0), a.sword(1), a.sword(2), a.byte(3));
       return 0;
-    case 43:
-      vgw::clear_rect(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
-      return 0;
-    case 44:
-      vgw::fill_rect(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
-      return 0;
-    case 45:
-      vgw::invert_rect(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
-      return 0;
-    case 46:
-      vgw::highlight_mode();
-      return 0;
-    case 47:
-      vgw::normal_mode();
-      return 0;
-    case 48:
-      vgw::xor_mode();
-      return 0;
-    case 49:
-      vgw::save_region(a.sword(0), a.sword(1), a.sword(2), a.sword(3));
-      return 0;
-    case 50:
-      vgw::restore_region();
-      return 0;
-    case 51:
+    }
+    case kReadRows: {
+      const Args a;
       vgw::read_rows(a.word(0), a.word(1), a.far(2));
       return 0;
-    case vgw::kEntrySlot:
-      return vgw::driver_entry(a.far(0));
-    default:
-      // no_operation (18), and every slot whose operation does nothing yet:
-      // the far entry still removes exactly the slot's own words.
+    }
+    case kEntry:
+      return vgw::driver_entry(Args().far(0));
+    default:  // no_operation (18): the far entry still removes its three words
       return 0;
   }
 }

@@ -5,8 +5,6 @@
 
 namespace vgw {
 
-hw::FarPtr get_scratch_buffer() { return g_driver.state.scratch; }
-
 void get_extents(hw::FarPtr max_x, hw::FarPtr max_y) {
   hw::far_write16(max_x, as_unsigned(screen_max_x));
   hw::far_write16(max_y, as_unsigned(screen_max_y));

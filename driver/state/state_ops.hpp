@@ -5,10 +5,11 @@
 #include <stdint.h>
 
 #include "platform/hw.hpp"
+#include "state/driver_data.hpp"
 
 namespace vgw {
 
-hw::FarPtr get_scratch_buffer();
+inline hw::FarPtr get_scratch_buffer() { return g_driver.state.scratch; }
 void get_extents(hw::FarPtr max_x, hw::FarPtr max_y);
 uint8_t get_colour();
 void set_colour(uint16_t colour_word);
