@@ -37,11 +37,6 @@ void draw_banner_text(const char* text, int16_t& sx) {
 
 }  // namespace
 
-HostString counted_string(hw::FarPtr string) {
-  return HostString{hw::FarPtr{static_cast<uint16_t>(string.offset + 1), string.segment},
-                    hw::far_read8(string)};
-}
-
 HostString to_counted_string(int16_t max_len, hw::FarPtr string) {
   uint8_t limit = 0;
   if (max_len >= 0) {
@@ -129,13 +124,10 @@ void place_text(bool relative, int16_t x, int16_t y) {
   }
 }
 
-void text_from(bool relative, HostString s, int16_t x, int16_t y) {
+void text_entry(bool relative, hw::FarPtr string, int16_t x, int16_t y) {
+  const HostString s = counted_string(string);
   place_text(relative, x, y);
   draw_bitmap_string(s);
-}
-
-void text_entry(bool relative, hw::FarPtr string, int16_t x, int16_t y) {
-  text_from(relative, counted_string(string), x, y);
 }
 
 void text_cstr_entry(bool relative, int16_t max_len, hw::FarPtr string, int16_t x, int16_t y) {

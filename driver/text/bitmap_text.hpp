@@ -22,7 +22,10 @@ inline uint8_t char_at(HostString s, uint8_t k) {
 }
 
 // A CountedString: the length byte at `string`, the characters behind it.
-HostString counted_string(hw::FarPtr string);
+inline HostString counted_string(hw::FarPtr string) {
+  return HostString{hw::FarPtr{static_cast<uint16_t>(string.offset + 1), string.segment},
+                    hw::far_read8(string)};
+}
 
 // The conversion of a zero-terminated string: at most max_len + 1 and at most
 // 255 characters, found by examining at most that many bytes. A negative
@@ -44,7 +47,6 @@ void draw_glyph(uint8_t code, int16_t sx, int16_t sy);
 void place_text(bool relative, int16_t x, int16_t y);
 
 // The shared bodies of each absolute and relative pair of table operations.
-void text_from(bool relative, HostString s, int16_t x, int16_t y);
 void text_entry(bool relative, hw::FarPtr string, int16_t x, int16_t y);
 void text_cstr_entry(bool relative, int16_t max_len, hw::FarPtr string, int16_t x, int16_t y);
 

@@ -75,19 +75,17 @@ void stroke_loop(HostString s, int16_t size) {
     }
   }
   move_to(start_x, start_y);
-  st.alternate_glyph = 0;
 }
 
-// A stroke-text call once the escape test has passed or been left out: the
-// fallback to bitmap text, or the stroke loop from the placed CurrentPoint.
-void stroke_text_from(bool relative, HostString s, int16_t x, int16_t y, int16_t size) {
+// A stroke-text call from its placed CurrentPoint, once the escape test has
+// passed or been left out: the fallback to bitmap text, or the stroke loop.
+void stroke_text_from(HostString s, int16_t size) {
   if (falls_back(s, size)) {
-    text_from(relative, s, x, y);
-    g_driver.state.alternate_glyph = 0;
-    return;
+    draw_bitmap_string(s);
+  } else {
+    stroke_loop(s, size);
   }
-  place_text(relative, x, y);
-  stroke_loop(s, size);
+  g_driver.state.alternate_glyph = 0;
 }
 
 }  // namespace
@@ -101,16 +99,16 @@ void stroke_text_entry(bool relative, hw::FarPtr string, int16_t x, int16_t y, i
     g_driver.state.alternate_glyph = 1;
     return;
   }
-  stroke_text_from(relative, s, x, y, size);
+  place_text(relative, x, y);
+  stroke_text_from(s, size);
 }
 
 void stroke_text_cstr_entry(bool relative, int16_t max_len, hw::FarPtr string, int16_t x, int16_t y,
                             int16_t size) {
   place_text(relative, x, y);
-  // The converted string goes to the absolute form, past its escape test: an
-  // empty string never acts as the escape.
-  const DrawState& st = g_driver.state;
-  stroke_text_from(false, to_counted_string(max_len, string), st.cur_x, st.cur_y, size);
+  // The converted string goes to the absolute form at the CurrentPoint, past
+  // its escape test: an empty string never acts as the escape.
+  stroke_text_from(to_counted_string(max_len, string), size);
 }
 
 }  // namespace vgw
