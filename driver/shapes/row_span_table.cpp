@@ -44,13 +44,6 @@ bool begin_spans(RowSpanTable& t, int16_t first, int32_t count) {
   return true;
 }
 
-Span span_entry(int16_t k) {
-  hw::FarPtr at = entry_at(k);
-  const int16_t min = as_signed(hw::far_read16(at));
-  at.offset = static_cast<uint16_t>(at.offset + 2);
-  return Span{min, as_signed(hw::far_read16(at))};
-}
-
 void record_span_point(const RowSpanTable& t, int16_t x, int16_t y) {
   x = add16(x, t.origin_x);
   y = add16(y, t.origin_y);

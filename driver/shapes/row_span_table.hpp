@@ -5,6 +5,9 @@
 
 #include <stdint.h>
 
+#include "state/driver_data.hpp"
+#include "state/int16.hpp"
+
 namespace vgw {
 
 // Entries the ScratchBuffer's first area holds (4 bytes each).
@@ -51,6 +54,11 @@ struct Span {
 };
 
 // Entry k; min > max when no point reached its row.
-Span span_entry(int16_t k);
+inline Span span_entry(int16_t k) {
+  hw::FarPtr at{static_cast<uint16_t>(k << 2), g_driver.state.scratch.segment};
+  const int16_t min = as_signed(hw::far_read16(at));
+  at.offset = static_cast<uint16_t>(at.offset + 2);
+  return Span{min, as_signed(hw::far_read16(at))};
+}
 
 }  // namespace vgw

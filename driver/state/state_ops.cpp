@@ -64,17 +64,6 @@ void restore_state() {
   s.org_y = c.saved_org_y;
 }
 
-void move_to(int16_t x, int16_t y) {
-  g_driver.state.cur_x = x;
-  g_driver.state.cur_y = y;
-}
-
-void move_rel(int16_t dx, int16_t dy) {
-  DrawState& s = g_driver.state;
-  s.cur_x = add16(s.cur_x, dx);
-  s.cur_y = add16(s.cur_y, dy);
-}
-
 void highlight_mode() {
   ColourTable& remap = g_driver.colour_remap;
   for (uint8_t i = 1; i < 16; ++i) remap.entry[i] = IdentityRemap.entry[15];
@@ -88,8 +77,8 @@ void normal_mode() {
 }
 
 void xor_mode() {
+  normal_mode();
   g_driver.state.raster_op = kRasterXor;
-  g_driver.colour_remap = IdentityRemap;
 }
 
 }  // namespace vgw

@@ -6,6 +6,7 @@
 
 #include "platform/hw.hpp"
 #include "state/driver_data.hpp"
+#include "state/int16.hpp"
 
 namespace vgw {
 
@@ -17,8 +18,16 @@ void set_window(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax);
 void set_origin(int16_t x, int16_t y);
 void save_state();
 void restore_state();
-void move_to(int16_t x, int16_t y);
-void move_rel(int16_t dx, int16_t dy);
+// Inline: the operations built on them move the CurrentPoint with two stores.
+inline void move_to(int16_t x, int16_t y) {
+  g_driver.state.cur_x = x;
+  g_driver.state.cur_y = y;
+}
+inline void move_rel(int16_t dx, int16_t dy) {
+  DrawState& s = g_driver.state;
+  s.cur_x = add16(s.cur_x, dx);
+  s.cur_y = add16(s.cur_y, dy);
+}
 void highlight_mode();
 void normal_mode();
 void xor_mode();

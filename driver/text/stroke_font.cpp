@@ -404,9 +404,9 @@ inline constexpr uint16_t kStrokeWords = sizeof(kStrokeSource) / sizeof(kStrokeS
 inline constexpr uint8_t kSpace = 0x20;
 inline constexpr uint8_t kFirstSharedMain = 0x16, kFirstSharedAlternate = 0x1B;
 
+// The main index, then the alternate index: word offsets into `words`.
 struct StrokeFontTable {
-  uint16_t main_index[kMainGlyphs];  // word offsets into `words`
-  uint16_t alternate_index[kAlternateGlyphs];
+  uint16_t index[kMainGlyphs + kAlternateGlyphs];
   uint16_t words[kStrokeWords];
 };
 
@@ -441,23 +441,23 @@ consteval StrokeFontTable pack_strokes() {
     bool& seen = alternate ? has_alternate[code] : has_main[code];
     if (seen) stroke_font_fault_list_defined_twice();
     seen = true;
-    (alternate ? font.alternate_index[code] : font.main_index[code]) = out;
+    font.index[alternate ? kMainGlyphs + code : code] = out;
   }
   font.words[out++] = 0;
   for (uint8_t g = kFirstSharedMain; g < kSpace; ++g) {
     if (has_main[g]) stroke_font_fault_list_for_a_shared_code();
     has_main[g] = true;
-    font.main_index[g] = font.main_index[kSpace];
+    font.index[g] = font.index[kSpace];
   }
   for (uint8_t g = kFirstSharedAlternate; g < kAlternateGlyphs; ++g) {
     has_alternate[g] = true;
-    font.alternate_index[g] = font.main_index[kSpace];
+    font.index[kMainGlyphs + g] = font.index[kSpace];
   }
   for (bool seen : has_main)
     if (!seen) stroke_font_fault_code_without_a_list();
   for (bool seen : has_alternate)
     if (!seen) stroke_font_fault_code_without_a_list();
-  for (uint8_t g = kSpace; g < kMainGlyphs; ++g) check_character(&font.words[font.main_index[g]]);
+  for (uint8_t g = kSpace; g < kMainGlyphs; ++g) check_character(&font.words[font.index[g]]);
   return font;
 }
 
@@ -465,11 +465,8 @@ constexpr StrokeFontTable StrokeFont = pack_strokes();
 
 }  // namespace
 
-const uint16_t* main_stroke_list(uint8_t g) {
-  return &StrokeFont.words[StrokeFont.main_index[g]];
-}
-const uint16_t* alternate_stroke_list(uint8_t g) {
-  return &StrokeFont.words[StrokeFont.alternate_index[g]];
+const uint16_t* stroke_list(uint8_t g, bool alternate) {
+  return &StrokeFont.words[StrokeFont.index[alternate ? kMainGlyphs + g : g]];
 }
 
 }  // namespace vgw

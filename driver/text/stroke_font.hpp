@@ -29,7 +29,12 @@ constexpr int16_t pen_dy(uint16_t word) {
 
 // The stroke list of code g from the main index (g below 128) or from the
 // alternate index (g below 32).
-const uint16_t* main_stroke_list(uint8_t g);
-const uint16_t* alternate_stroke_list(uint8_t g);
+const uint16_t* stroke_list(uint8_t g, bool alternate);
+inline const uint16_t* main_stroke_list(uint8_t g) {
+  return stroke_list(g, false);
+}
+inline const uint16_t* alternate_stroke_list(uint8_t g) {
+  return stroke_list(g, true);
+}
 
 }  // namespace vgw

@@ -71,7 +71,7 @@ void stroke_loop(HostString s, int16_t size) {
       const uint8_t g = static_cast<uint8_t>(c & 0x7F);
       const bool alternate = st.alternate_glyph != 0 && g < kAlternateGlyphs;
       st.alternate_glyph = 0;
-      draw_strokes(alternate ? alternate_stroke_list(g) : main_stroke_list(g), m);
+      draw_strokes(stroke_list(g, alternate), m);
     }
   }
   move_to(start_x, start_y);
