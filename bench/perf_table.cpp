@@ -238,7 +238,7 @@ SizeReport read_map(const std::string& path) {
   SizeReport r;
   std::ifstream in(path);
   std::string line, pending_section;
-  bool in_map = false;
+  bool in_map = false, stack_next = false;
   while (std::getline(in, line)) {
     if (line.rfind("Linker script and memory map", 0) == 0) in_map = true;
     if (!in_map) continue;
@@ -249,10 +249,13 @@ SizeReport read_map(const std::string& path) {
       r.stack = std::stoull(line.substr(line.find("0x")), nullptr, 16);
       continue;
     }
+    // The stack is the space after vgw_stack_bottom, which the map shows as fill.
+    if (line.find("vgw_stack_bottom = .") != std::string::npos) stack_next = true;
     if (first == "*fill*") {
       std::string address, size;
       words >> address >> size;
-      r.padding += std::stoull(size, nullptr, 16);
+      if (!stack_next) r.padding += std::stoull(size, nullptr, 16);
+      stack_next = false;
       continue;
     }
     std::string section = first, address, size, object;
@@ -467,6 +470,22 @@ int main(int argc, char** argv) {
         g_deepest[slot] = std::max(g_deepest[slot], backend.deepest_stack(slot));
       }
     }
+    {
+      // The calls that nest deepest: obround pads fill with wide lines, whose
+      // round ends are pads; arcs, bold lines and stroke text with escapes.
+      Bench b(image_path);
+      const hw::FarPtr text = b.session().place(counted("Stroke \x1b text at size 3"), "text");
+      for (uint16_t scale : {1, 3}) {
+        b.call("set_scale", {scale});
+        b.call("pad", {512, 384, 200, 50, 1});
+        b.call("pad", {512, 384, 50, 200, 1});
+        b.call("wide_line", {100, 100, 900, 500, 41, 2});
+        b.call("wide_line_rel", {100, 50, 41, 2});
+        b.call("wide_arc", {512, 384, 612, 384, 512, 284, 100, 21});
+        b.call("bold_line", {10, 10, 500, 300});
+        b.call("stroke_text", {text.segment, text.offset, 100, 100, 3});
+      }
+    }
     for (int seed = 1; seed <= stack_seeds; ++seed) {
       host::Session s(o);
       try {
@@ -482,7 +501,8 @@ int main(int argc, char** argv) {
   const SizeReport sizes = read_map(map_path);
   out << "\n## Private stack\n\n"
          "The deepest use of the private stack by each slot, in bytes, over every call above, the "
-         "example scripts and "
+         "calls that nest deepest (filled obround pads, wide lines with round ends, arcs, bold "
+         "lines and stroke text, at divisors 1 and 3), the example scripts and "
       << stack_seeds
       << " generated sequences of 300 calls (with hostile arguments among them). The far entry's "
          "own saves are included.\n\n"
@@ -492,7 +512,9 @@ int main(int argc, char** argv) {
     out << "| " << slot << " | `" << host::operation_at(slot).name << "` | " << g_deepest[slot] << " |\n";
   }
   out << "\nDeepest of all: " << deepest << " bytes; the private stack is " << sizes.stack
-      << " bytes.\n";
+      << " bytes (driver/platform/realmode/image.ld), "
+      << (deepest ? fixed(100.0 * (double(sizes.stack) - deepest) / deepest, 0) : std::string("-"))
+      << "% more than the deepest use.\n";
 
   // ---- Size ----
   out << "\n## The image's size\n\n"

@@ -8,11 +8,18 @@
 # and VGW1024.elf, the linked image itself.
 
 set(VGW_REALMODE_OPT "-Os" CACHE STRING "Optimization flags for the real image")
-# The folders whose loops draw pixel by pixel or byte by byte are compiled for
-# speed; the rest of the image for size.
+# The files whose loops draw pixel by pixel or byte by byte are compiled for
+# speed, the rest of the image for size: each file is in this list because the
+# performance table (scripts/bench.sh) shows a hot path slowing down when it is
+# compiled for size. Files whose hot loops are single functions keep the rest
+# of their code small with a per-function optimize attribute instead.
 set(VGW_REALMODE_SPEED_OPT "-O2" CACHE STRING "Optimization flags for the drawing loops")
-set(vgw_rm_speed_dirs raster coords areas)
-set(vgw_rm_speed_files frame/dispatch.cpp)
+set(VGW_REALMODE_SPEED_FILES
+  raster/adapter.cpp raster/primitives.cpp coords/lines.cpp
+  areas/bitmap_rows.cpp areas/read_back.cpp areas/grid_dots.cpp areas/turned_copy.cpp
+  frame/dispatch.cpp
+  CACHE STRING "Driver files, relative to driver/, compiled for speed")
+set(vgw_rm_speed_files ${VGW_REALMODE_SPEED_FILES})
 # The far entry keeps every register of the host (PUSHAD) before it calls the
 # dispatcher, so the dispatcher need not keep them: with EBX, ESI and EDI
 # free for it, it saves nothing before its jump through the slot table.
@@ -52,8 +59,7 @@ foreach(src ${vgw_rm_dir}/frame/entry.S ${VGW_REALMODE_SOURCES})
   if(src MATCHES "\\.S$")
     set(flags -I${vgw_rm_dir} -I${vgw_rm_dir}/platform/realmode)
   else()
-    string(REGEX MATCH "^[^/]+" top_dir "${rel}")
-    if(top_dir IN_LIST vgw_rm_speed_dirs OR rel IN_LIST vgw_rm_speed_files)
+    if(rel IN_LIST vgw_rm_speed_files)
       set(flags ${vgw_rm_cxx_flags} ${vgw_rm_speed_opt})
     else()
       set(flags ${vgw_rm_cxx_flags} ${vgw_rm_opt})

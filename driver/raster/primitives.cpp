@@ -113,9 +113,22 @@ void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 // Bresenham with y the major axis: one pixel per row, downwards from the
-// endpoint with the smaller y; x moves by kXStep when the decision term says so.
-template <bool kDashed, int kXStep>
-void y_major_walk(int16_t x1, int16_t y1, int16_t adx, int16_t ady) {
+// endpoint with the smaller y. When the decision term says so x moves by one
+// towards the other end: the pixel's bit turns right by `turn` (1 for x + 1,
+// 7 for x - 1), and when it comes round to `wrap` the offset moves by `step`
+// into the next byte.
+template <bool kDashed>
+void y_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (y1 > y2) {
+    int16_t t = x1; x1 = x2; x2 = t;
+    t = y1; y1 = y2; y2 = t;
+  }
+  const bool right = x1 <= x2;
+  const int16_t adx = right ? static_cast<int16_t>(x2 - x1) : static_cast<int16_t>(x1 - x2);
+  const int16_t ady = static_cast<int16_t>(y2 - y1);
+  const uint8_t turn = right ? 1 : 7;
+  const uint8_t wrap = right ? 0x80 : 0x01;
+  const uint16_t step = right ? 1 : static_cast<uint16_t>(-1);
   const int16_t straight = static_cast<int16_t>(2 * adx);
   const int16_t diagonal = static_cast<int16_t>(2 * adx - 2 * ady);
   int16_t d = static_cast<int16_t>(straight - ady);
@@ -128,22 +141,12 @@ void y_major_walk(int16_t x1, int16_t y1, int16_t adx, int16_t ady) {
     offset = static_cast<uint16_t>(offset + kRowBytes);
     if (d > 0) {
       d = static_cast<int16_t>(d + diagonal);
-      step_x(offset, bit, kXStep);
+      bit = static_cast<uint8_t>((bit >> turn) | (bit << (8 - turn)));
+      if (bit == wrap) offset = static_cast<uint16_t>(offset + step);
     } else {
       d = static_cast<int16_t>(d + straight);
     }
   });
-}
-
-template <bool kDashed>
-void y_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (y1 > y2) {
-    int16_t t = x1; x1 = x2; x2 = t;
-    t = y1; y1 = y2; y2 = t;
-  }
-  const int16_t ady = static_cast<int16_t>(y2 - y1);
-  if (x1 <= x2) y_major_walk<kDashed, 1>(x1, y1, static_cast<int16_t>(x2 - x1), ady);
-  else y_major_walk<kDashed, -1>(x1, y1, static_cast<int16_t>(x1 - x2), ady);
 }
 
 // 45-degree segments: the offset steps a row and a pixel at a time.

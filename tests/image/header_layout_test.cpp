@@ -63,7 +63,7 @@ TEST_F(HeaderLayoutTest, LoadImageIsOneSegmentOfWholeParagraphsEndingWithTheStac
   EXPECT_EQ(mz().ss, 0);
   EXPECT_EQ(mz().sp, load % 0x10000);
   EXPECT_EQ(symbol("vgw_stack_top"), load);
-  EXPECT_GE(symbol("vgw_stack_top") - symbol("vgw_stack_bottom"), 1024u);
+  EXPECT_GE(symbol("vgw_stack_top") - symbol("vgw_stack_bottom"), 640u);
   // Zero-initialized data and the stack lie in the file as zeros.
   for (uint32_t at = symbol("vgw_stack_bottom"); at < load; ++at) {
     ASSERT_EQ(byte(at), 0) << "stack byte at 0x" << std::hex << at;

@@ -7,7 +7,12 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(vgw_image_start)
 
-VGW_STACK_SIZE = 1024;
+/* The private stack: the deepest use measured over every operation is 488
+   bytes (a filled obround pad, which fills with a wide line that rounds its
+   ends with pads; docs/performance.md lists each slot's), and a third more
+   leaves room for the frames to grow. The emulated backend faults on any call
+   that goes below the bottom. */
+VGW_STACK_SIZE = 640;
 
 SECTIONS
 {
