@@ -17,7 +17,8 @@ constexpr PointerParam kDescriptorParam[] = {{2, true}};
 
 // Slots of the operations named in the contract.
 enum Slot : unsigned {
-  open_display = 0, alloc_buffers = 2, get_extents = 6, place_cursor = 13, set_cursor_style = 14,
+  open_display = 0, alloc_buffers = 2, get_extents = 6, set_scale = 10, place_cursor = 13, set_cursor_style = 14,
+  wide_arc = 17, pad = 21, pad_rel = 22, wide_line = 41, wide_line_rel = 42,
   plot_points = 27, blit_bitmap = 32, text_cstr = 33, stroke_text_cstr_rel = 36, text = 37,
   stroke_text = 39, stroke_text_rel = 40, clear_rect = 43, invert_rect = 45, save_region = 49,
   restore_region = 50, read_rows = 51,
@@ -177,6 +178,29 @@ bool leaves_mode0_or(unsigned slot) {
       return false;
   }
 }
+
+BufferWrites buffer_writes(unsigned slot) {
+  constexpr uint16_t kFirstArea = 0x2000, kWholeBuffer = 0x4000;
+  switch (slot) {
+    case open_display:
+    case alloc_buffers:
+    case set_scale:
+      return {true, 0};
+    case wide_arc:
+    case pad:  // filled obrounds are bands
+    case pad_rel:
+    case wide_line:
+    case wide_line_rel:
+      return {false, kFirstArea};
+    case blit_bitmap:
+    case read_rows:
+      return {false, kWholeBuffer};
+    default:
+      return {};
+  }
+}
+
+bool writes_no_pixel(unsigned slot) { return slot == save_region || slot == read_rows; }
 
 bool may_call_bios(unsigned slot) { return slot == open_display || slot == 1; }
 bool allocates(unsigned slot) { return slot == open_display || slot == alloc_buffers; }

@@ -55,6 +55,19 @@ struct PlaneRange {
   uint32_t begin, end;
 };
 PlaneRange offscreen_allowance(unsigned slot);
+// Operations that read the screen and write no pixel of it while the display
+// is open: save_region writes only its save area, read_rows nothing at all.
+bool writes_no_pixel(unsigned slot);
+
+// The parts of the driver's own DOS blocks the operation may write: the
+// ScaleTable when it fills or refills it, and the ScratchBuffer's first area
+// (the RowSpanTable of bands, pads and arcs), both areas (the blit's turned
+// copies) or all of it (read-back). Every other write there is a finding.
+struct BufferWrites {
+  bool scale_table = false;
+  uint16_t scratch_bytes = 0;  // from the buffer's start
+};
+BufferWrites buffer_writes(unsigned slot);
 
 // Operations that end with write mode 0 and function OR whenever they touched
 // the adapter at all (open_display when it cleared the screen, too).

@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint32_t kConventionalEnd = 0xA0000;
 constexpr char kCallAccess[] = "call access";
+constexpr char kUnusedBuffer[] = "a part of the driver's blocks this operation has no use for";
 constexpr char kHostBufferPrefix[] = "host buffer ";
 constexpr char kDosBlockPrefix[] = "dos block ";
 constexpr uint8_t kRasterOr = 0x10;
@@ -34,9 +35,19 @@ std::string g_image_path = VGW_IMAGE_PATH;
 std::shared_ptr<const host::MzFile> g_image;
 }  // namespace
 
+uint32_t g_image_data = 0;
+
 void use_image(const std::string& path) {
   g_image_path = path;
   g_image.reset();
+  g_image_data = 0;
+}
+
+// Where the image's writable part begins: the linker's mark between its
+// constants and its data.
+uint32_t image_data_offset() {
+  if (g_image_data == 0) g_image_data = shared_image()->symbol("vgw_data_start");
+  return g_image_data;
 }
 
 std::shared_ptr<const host::MzFile> shared_image() {
@@ -74,8 +85,16 @@ SessionPlayer::SessionPlayer(const SessionPlan& plan, host::BackendKind backend)
     session_->limit_free_memory(*plan.free_paragraphs);
   }
   // The native driver keeps its data in the process: it has no business in
-  // the image's block at all.
-  if (backend == host::BackendKind::native) m.guard.disown("image");
+  // the image's block at all. The real image writes only its data, its
+  // zero-initialized data and its stack, never its code or constants.
+  m.guard.disown("image");
+  if (backend == host::BackendKind::emulated) {
+    const uint32_t image = machine::linear(session_->load_segment(), 0);
+    const uint32_t end = image + session_->image().load_size();
+    const uint32_t data = image + std::min(image_data_offset(), session_->image().load_size());
+    m.guard.own(image, data, "image code and constants", machine::Access::read);
+    m.guard.own(data, end, "image data and stack");
+  }
 
   for (size_t i = 0; i < plan.blocks.size(); ++i) {
     const BlockSpec& b = plan.blocks[i];
@@ -191,8 +210,12 @@ PlayedCall SessionPlayer::play(size_t i, std::vector<std::string>& findings) {
     for (const auto& [b, e] : linear_ranges(a))
       m.guard.own(b, e, kCallAccess, a.write ? machine::Access::write : machine::Access::read);
   }
+  deny_unused_buffers(pc.slot, before.state, accesses);
   const PlaneRange allowed = offscreen_allowance(pc.slot);
-  m.guard.protect_video(kOffscreenBegin, allowed.begin, allowed.end);
+  // Before the display is first opened the driver does not know the bank
+  // register's port: everything lands in bank 0, the save areas' bytes too.
+  const bool screen_read_only = writes_no_pixel(pc.slot) && before.state.display_open == 0xFF;
+  m.guard.protect_video(kOffscreenBegin, screen_read_only ? 0 : kOffscreenBegin, allowed.begin, allowed.end);
   host::CallResult r;
   bool faulted = false;
   try {
@@ -202,20 +225,54 @@ PlayedCall SessionPlayer::play(size_t i, std::vector<std::string>& findings) {
     faulted = true;
   }
   m.guard.disown(kCallAccess);
-  m.guard.protect_video(0xFFFFFFFF);
+  m.guard.allow_writes(kUnusedBuffer);
+  m.guard.unprotect_video();
   pc.result = host::result_value(host::operation_at(pc.slot), r.ax, r.dx);
 
-  for (size_t k = records_before; k < m.guard.records().size(); ++k) {
-    const machine::GuardRecord& g = m.guard.records()[k];
+  constexpr size_t kRecordsShown = 6;
+  const size_t records = m.guard.records().size() - records_before;
+  for (size_t k = 0; k < std::min(records, kRecordsShown); ++k) {
+    const machine::GuardRecord& g = m.guard.records()[records_before + k];
     findings.push_back("guard: " + g.what + " at 0x" + hex(g.address, 5) + ", " + std::to_string(g.size) +
                        " byte(s)");
   }
+  if (records > kRecordsShown) findings.push_back("guard: " + std::to_string(records - kRecordsShown) + " more");
   if (faulted) return pc;
   if (returns_zero(pc.slot) && pc.result != 0) findings.push_back("returned " + std::to_string(pc.result) + ", not 0");
   if (!may_call_bios(pc.slot) && m.bios.log().size() != bios_before) findings.push_back("called the video BIOS");
   check_dos(pc.slot, dos_before, held_before, findings);
   check_adapter(pc.slot, before, counters_before, findings);
   return pc;
+}
+
+void SessionPlayer::deny_unused_buffers(unsigned slot, const vgw::DrawState& s,
+                                        const std::vector<FarAccess>& accesses) const {
+  machine::Guard& guard = session_->machine().guard;
+  const BufferWrites allowed = buffer_writes(slot);
+  std::vector<std::pair<uint32_t, uint32_t>> denied;
+  for (const machine::Guard::Range& r : guard.owned()) {
+    const std::string table = "dos block " + hex(s.scale_table_seg, 4);
+    const std::string scratch = "dos block " + hex(s.scratch.segment, 4);
+    if (s.scale_table_seg != 0 && r.label == table && !allowed.scale_table) denied.emplace_back(r.begin, r.end);
+    if (s.scratch.segment != 0 && r.label == scratch && r.begin + allowed.scratch_bytes < r.end)
+      denied.emplace_back(r.begin + allowed.scratch_bytes, r.end);
+  }
+  // What the host hands the call as an output stays writable, wherever it lies.
+  std::vector<std::pair<uint32_t, uint32_t>> handed;
+  for (const FarAccess& a : accesses)
+    if (a.write)
+      for (const auto& range : linear_ranges(a)) handed.push_back(range);
+  for (const auto& [b, e] : denied) {
+    uint32_t from = b;
+    std::vector<std::pair<uint32_t, uint32_t>> cuts = handed;
+    std::sort(cuts.begin(), cuts.end());
+    for (const auto& [hb, he] : cuts) {
+      if (he <= from || hb >= e) continue;
+      if (hb > from) guard.deny_writes(from, hb, kUnusedBuffer);
+      from = std::max(from, he);
+    }
+    if (from < e) guard.deny_writes(from, e, kUnusedBuffer);
+  }
 }
 
 void SessionPlayer::check_dos(unsigned slot, size_t log_before, const std::vector<uint16_t>& held_before,
@@ -272,6 +329,21 @@ void SessionPlayer::check_adapter(unsigned slot, const vgw::DriverData& before,
                                   std::vector<std::string>& findings) const {
   const machine::Vga& vga = session_->machine().vga;
   const vgw::DriverData after = state();
+  const vgw::DrawState& s = after.state;
+  // The state's own bounds: what its fields can mean.
+  auto expect = [&](bool ok, const std::string& what) {
+    if (!ok) findings.push_back("the driver's state holds " + what);
+  };
+  expect(s.display_open == 0 || s.display_open == 0xFF, "display_open " + std::to_string(s.display_open));
+  expect(s.cursor_visible <= 1, "cursor_visible " + std::to_string(s.cursor_visible));
+  expect(s.region_saved == 0 || s.region_saved == 0xFF, "region_saved " + std::to_string(s.region_saved));
+  expect(s.alternate_glyph <= 1, "alternate_glyph " + std::to_string(s.alternate_glyph));
+  expect(s.colour <= 15, "colour " + std::to_string(s.colour));
+  expect(s.raster_op == 0x10 || s.raster_op == 0x18, "raster_op 0x" + hex(s.raster_op, 2));
+  expect(s.scale != 0, "scale 0");
+  expect(s.scratch.offset == 0 && s.scratch2.offset == 0x2000 && s.scratch2.segment == s.scratch.segment,
+         "scratch pointers " + hex(s.scratch.segment, 4) + ":" + hex(s.scratch.offset, 4) + " and " +
+             hex(s.scratch2.segment, 4) + ":" + hex(s.scratch2.offset, 4));
   if (after.state.display_open == 0xFF) {
     if (vga.graphics(5) & 3) findings.push_back("left the adapter in write mode " + std::to_string(vga.graphics(5) & 3));
     const unsigned bank = after.adapter.bank;

@@ -43,6 +43,8 @@ inline constexpr uint32_t kHostStackInUse = 0x100;
 // The image every session of this process loads, read once (the build's own
 // unless use_image names another).
 void use_image(const std::string& path);
+// Offset of the image's writable part (its data, zero-initialized data and stack).
+uint32_t image_data_offset();
 std::shared_ptr<const host::MzFile> shared_image();
 
 class SessionPlayer {
@@ -64,6 +66,8 @@ class SessionPlayer {
  private:
   std::vector<uint16_t> resolve(const CallSpec& call) const;
   std::string host_fault(unsigned slot, const std::vector<struct FarAccess>& accesses) const;
+  // The parts of the ScaleTable and the ScratchBuffer the call may not write.
+  void deny_unused_buffers(unsigned slot, const vgw::DrawState& s, const std::vector<struct FarAccess>& accesses) const;
   void check_dos(unsigned slot, size_t log_before, const std::vector<uint16_t>& held_before,
                  std::vector<std::string>& findings) const;
   void check_adapter(unsigned slot, const vgw::DriverData& before, const machine::VgaCounters& counters_before,

@@ -40,8 +40,26 @@ bool Guard::owns(uint32_t address, uint32_t size, Access access) const {
   return true;
 }
 
+void Guard::deny_writes(uint32_t begin, uint32_t end, std::string label) {
+  denied_.push_back(Range{begin, end, std::move(label), Access::write});
+}
+
+void Guard::allow_writes(const std::string& label) {
+  std::erase_if(denied_, [&](const Range& r) { return r.label == label; });
+}
+
 void Guard::check_write(uint32_t address, uint32_t size) {
-  if (armed_ && !owns(address, size, Access::write)) record(address, size, "write outside owned memory");
+  if (!armed_) return;
+  if (!owns(address, size, Access::write)) {
+    record(address, size, "write outside owned memory");
+    return;
+  }
+  for (const Range& r : denied_) {
+    if (address < r.end && r.begin < address + size) {
+      record(address, size, "write to " + r.label);
+      return;
+    }
+  }
 }
 
 void Guard::check_read(uint32_t address, uint32_t size) {
@@ -52,14 +70,16 @@ void Guard::record(uint32_t address, uint32_t size, std::string what) {
   records_.push_back(GuardRecord{address, size, std::move(what)});
 }
 
-void Guard::protect_video(uint32_t from, uint32_t allow_begin, uint32_t allow_end) {
-  video_from_ = from;
+void Guard::protect_video(uint32_t read_from, uint32_t write_from, uint32_t allow_begin, uint32_t allow_end) {
+  video_read_from_ = read_from;
+  video_write_from_ = write_from;
+  video_from_ = std::min(read_from, write_from);
   video_allow_begin_ = allow_begin;
   video_allow_end_ = allow_end;
 }
 
 void Guard::check_video(uint32_t plane_address, bool write) {
-  if (!armed_ || plane_address < video_from_) return;
+  if (!armed_ || plane_address < (write ? video_write_from_ : video_read_from_)) return;
   if (plane_address >= video_allow_begin_ && plane_address < video_allow_end_) return;
   char what[64];
   std::snprintf(what, sizeof what, "video %s at bank %u offset 0x%04X", write ? "write" : "read",

@@ -35,6 +35,12 @@ class Guard {
   bool owns(uint32_t address, uint32_t size, Access access = Access::read_write) const;
   const std::vector<Range>& owned() const { return owned_; }
 
+  // Ranges the driver may not write even where it owns them (the fuzzer
+  // denies each call the parts of the driver's own blocks it has no use for);
+  // removed by label.
+  void deny_writes(uint32_t begin, uint32_t end, std::string label);
+  void allow_writes(const std::string& label);
+
   // Only writes made while armed (during a driver call) are checked.
   void arm(bool on) { armed_ = on; }
   bool armed() const { return armed_; }
@@ -45,12 +51,15 @@ class Guard {
   void check_read(uint32_t address, uint32_t size);
   void record(uint32_t address, uint32_t size, std::string what);
 
-  // Video memory from plane address `from` to the end of the planes is out of
-  // bounds for the driver, except [allow_begin, allow_end): the VGA model
-  // reports each window access that lands there while armed. The fuzzer
-  // protects the off-screen area this way, opening for each call only the part
-  // the operation keeps there. Off (from = end of the planes) by default.
-  void protect_video(uint32_t from, uint32_t allow_begin = 0, uint32_t allow_end = 0);
+  // Video memory the driver may not touch during a call: reads from plane
+  // address `read_from` and writes from `write_from` to the end of the planes,
+  // except in [allow_begin, allow_end). The VGA model reports each window
+  // access that lands there while armed. The fuzzer fences off the off-screen
+  // area this way, opening for each call only the part the operation keeps
+  // there, and all of video memory for writes of operations that only read
+  // the screen. Off (from = end of the planes) by default.
+  void protect_video(uint32_t read_from, uint32_t write_from, uint32_t allow_begin = 0, uint32_t allow_end = 0);
+  void unprotect_video() { protect_video(kNoFence, kNoFence); }
   bool video_protected(uint32_t plane_address) const { return plane_address >= video_from_; }
   void check_video(uint32_t plane_address, bool write);
 
@@ -59,9 +68,12 @@ class Guard {
 
  private:
   std::vector<Range> owned_;
+  std::vector<Range> denied_;
   std::vector<GuardRecord> records_;
   bool armed_ = false;
-  uint32_t video_from_ = 0xFFFFFFFF;
+  static constexpr uint32_t kNoFence = 0xFFFFFFFF;
+  uint32_t video_from_ = kNoFence;  // the lower of the two fences
+  uint32_t video_read_from_ = kNoFence, video_write_from_ = kNoFence;
   uint32_t video_allow_begin_ = 0, video_allow_end_ = 0;
 };
 

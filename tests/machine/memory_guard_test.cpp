@@ -95,6 +95,20 @@ TEST_F(GuardTest, ReadOnlyAndWriteOnlyRangesGrantOneAccessEach) {
   EXPECT_EQ(guard.records()[2].address, 0x400Eu);
 }
 
+TEST_F(GuardTest, DeniedWritesAreRecordedWhereTheDriverOwnsTheBytes) {
+  guard.deny_writes(0x2080, 0x2100, "the second half of dos block 0200");
+  guard.arm(true);
+  guard.check_write(0x207F, 1);
+  guard.check_read(0x2080, 0x80);
+  EXPECT_TRUE(guard.records().empty());
+  guard.check_write(0x207F, 2);
+  ASSERT_EQ(guard.records().size(), 1u);
+  EXPECT_EQ(guard.records()[0].what, "write to the second half of dos block 0200");
+  guard.allow_writes("the second half of dos block 0200");
+  guard.check_write(0x20FF, 1);
+  EXPECT_EQ(guard.records().size(), 1u);
+}
+
 TEST(GuardVideo, FencedVideoMemoryRecordsAccessesOutsideTheOpening) {
   Guard guard;
   Vga vga(&guard);
@@ -102,7 +116,7 @@ TEST(GuardVideo, FencedVideoMemoryRecordsAccessesOutsideTheOpening) {
   guard.arm(true);
   vga.set_extended(kBankRegister, 0x22);  // bank 1 for reading and writing
   vga.write_window(0x8000, 0xFF);         // unfenced: nothing to record
-  guard.protect_video(0x18000, 0x180C8, 0x180E8);
+  guard.protect_video(0x18000, 0x18000, 0x180C8, 0x180E8);
   vga.write_window(0x7FFF, 0xFF);  // row 767
   vga.write_window(0x80C8, 0xFF);  // the opening
   (void)vga.read_window(0x80E7);
@@ -114,6 +128,17 @@ TEST(GuardVideo, FencedVideoMemoryRecordsAccessesOutsideTheOpening) {
   ASSERT_EQ(guard.records().size(), 2u);
   EXPECT_EQ(guard.records()[0].what, "video write at bank 1 offset 0x80E8");
   EXPECT_EQ(guard.records()[1].what, "video read at bank 1 offset 0x8000");
+  // An operation that only reads the screen: no write anywhere but the opening.
+  guard.clear_records();
+  guard.arm(true);
+  guard.protect_video(0x18000, 0, 0x180E8, 0x20000);
+  (void)vga.read_window(0x7FFF);
+  vga.write_window(0x9000, 0xFF);
+  vga.write_window(0x0000, 0xFF);  // row 512
+  guard.unprotect_video();
+  vga.write_window(0x0000, 0xFF);
+  ASSERT_EQ(guard.records().size(), 1u);
+  EXPECT_EQ(guard.records()[0].what, "video write at bank 1 offset 0x0000");
 }
 
 }  // namespace

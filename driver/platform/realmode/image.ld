@@ -25,6 +25,7 @@ SECTIONS
     vgw_code_end = .;
     FILL(0)
     *(.rodata .rodata.*)
+    vgw_data_start = .;       /* from here on the image is written: data, zero-initialized data, stack */
     *(.data .data.*)
     *(.bss .bss.* COMMON)
     . = ALIGN(16);
