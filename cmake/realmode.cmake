@@ -7,11 +7,29 @@
 # VGW1024.sym (`nm -C -n -S` of the linked image: address, size, type, name)
 # and VGW1024.elf, the linked image itself.
 
-set(VGW_REALMODE_OPT "-Os" CACHE STRING "Optimization flags for the real image")
+# Outside the drawing loops the image is compiled for size: -Oz, with the
+# passes turned off that, measured on this image, make it larger (threading
+# jumps and hoisting invariants copy code; the expensive optimizations and the
+# dominator pass keep more values live, and in 16-bit segments every spill
+# carries prefixes), and identical constants merged. The two lists below keep
+# -Os in place of -Oz, or every pass, for the files where the performance
+# table (scripts/bench.sh) shows a path slower without, or the file larger.
+set(vgw_rm_size_opt -Oz)
+set(vgw_rm_lean_passes -fmerge-all-constants -fno-expensive-optimizations -fno-thread-jumps
+  -fno-tree-loop-im -fno-tree-ch -fno-tree-dominator-opts -fira-loop-pressure)
+set(vgw_rm_os_files
+  areas/blit.cpp areas/rectangles.cpp coords/scale.cpp cursor/arrow_cursor.cpp cursor/cursor.cpp
+  cursor/offscreen_copy.cpp cursor/region_save.cpp shapes/row_span_table.cpp shapes/wide_arc.cpp
+  text/stroke_text.cpp)
+set(vgw_rm_all_passes_files
+  areas/blit.cpp coords/scale.cpp cursor/cursor.cpp cursor/offscreen_copy.cpp cursor/region_save.cpp
+  shapes/row_span_table.cpp shapes/wide_arc.cpp shapes/wide_line.cpp text/bitmap_text.cpp
+  text/stroke_text.cpp)
 # The files whose loops draw pixel by pixel or byte by byte are compiled for
 # speed, the rest of the image for size: each file is in this list because the
-# performance table (scripts/bench.sh) shows a hot path slowing down when it is
-# compiled for size. Files whose hot loops are single functions keep the rest
+# performance table shows a hot path slowing down when it is compiled for size,
+# or, for grid dots, point lists and turned bitmaps, which the table does not
+# measure, because their calls run 8 to 20 per cent longer. Files whose hot loops are single functions keep the rest
 # of their code small with a per-function optimize attribute instead.
 set(VGW_REALMODE_SPEED_OPT "-O2" CACHE STRING "Optimization flags for the drawing loops")
 set(VGW_REALMODE_SPEED_FILES
@@ -24,7 +42,7 @@ set(vgw_rm_speed_files ${VGW_REALMODE_SPEED_FILES})
 # dispatcher, so the dispatcher need not keep them: with EBX, ESI and EDI
 # free for it, it saves nothing before its jump through the slot table.
 set(vgw_rm_dispatch_flags -fcall-used-ebx -fcall-used-esi -fcall-used-edi -ffixed-ebp)
-separate_arguments(vgw_rm_opt UNIX_COMMAND "${VGW_REALMODE_OPT}")
+set(vgw_rm_opt ${vgw_rm_size_opt})
 separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
 
 set(VGW_IMAGE_PATH ${PROJECT_BINARY_DIR}/VGW1024.EXE)
@@ -61,8 +79,13 @@ foreach(src ${vgw_rm_dir}/frame/entry.S ${VGW_REALMODE_SOURCES})
   else()
     if(rel IN_LIST vgw_rm_speed_files)
       set(flags ${vgw_rm_cxx_flags} ${vgw_rm_speed_opt})
+    elseif(rel IN_LIST vgw_rm_os_files)
+      set(flags ${vgw_rm_cxx_flags} -Os)
     else()
       set(flags ${vgw_rm_cxx_flags} ${vgw_rm_opt})
+    endif()
+    if(NOT rel IN_LIST vgw_rm_speed_files AND NOT rel IN_LIST vgw_rm_all_passes_files)
+      list(APPEND flags ${vgw_rm_lean_passes})
     endif()
   endif()
   if(rel STREQUAL "frame/dispatch.cpp")
