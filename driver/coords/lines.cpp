@@ -101,12 +101,23 @@ Segment start_line(int16_t dx, int16_t dy) {
   return g;
 }
 
-}  // namespace
+bool in_window(int16_t x, int16_t y) {
+  const DrawState& s = g_driver.state;
+  return x >= s.win_xmin && x <= s.win_xmax && y >= s.win_ymin && y <= s.win_ymax;
+}
 
-void line_rel(int16_t dx, int16_t dy) {
-  Segment g = start_line(dx, dy);
-  const bool visible = (dx == 0 || dy == 0) ? clip_axis_line(g, dx) : clip(g);
-  if (!visible) return;
+// A segment with both ends in the window is drawn as it stands: the clippers
+// would pass it on unchanged, but for the order of an axis line's ends, which
+// the drawing puts right below.
+bool clip_line(Segment& g) {
+  if (in_window(g.x0, g.y0) && in_window(g.x1, g.y1)) return true;
+  return (g.x0 == g.x1 || g.y0 == g.y1) ? clip_axis_line(g, static_cast<int16_t>(g.x1 - g.x0))
+                                        : clip(g);
+}
+
+// Draws a solid line from P0 to P1, clipped to the window.
+[[gnu::noinline]] void draw_line(Segment g) {
+  if (!clip_line(g)) return;
   ScreenPoint a = map_point(g.x0, g.y0), b = map_point(g.x1, g.y1);
   if (a.x == b.x && a.y == b.y) {
     plot_coloured_pixel(a.x, a.y);
@@ -120,9 +131,22 @@ void line_rel(int16_t dx, int16_t dy) {
   draw_segment(a.x, a.y, b.x, b.y);
 }
 
+}  // namespace
+
+void line_rel(int16_t dx, int16_t dy) { draw_line(start_line(dx, dy)); }
+
+// The same as move_to (x1, y1) and then line_rel (x2 - x1, y2 - y1): the
+// CurrentPoint ends at (x2, y2). A line of one point is the host's commonest
+// short segment and takes the short way.
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  move_to(x1, y1);
-  line_rel(sub16(x2, x1), sub16(y2, y1));
+  move_to(x2, y2);
+  if (x1 == x2 && y1 == y2) {
+    if (!in_window(x1, y1)) return;
+    const ScreenPoint a = map_point(x1, y1);
+    plot_coloured_pixel(a.x, a.y);
+    return;
+  }
+  draw_line(Segment{x1, y1, x2, y2});
 }
 
 void dashed_line_rel(int16_t dx, int16_t dy) {

@@ -114,27 +114,26 @@ constinit const uint8_t kSlotIndex[vgw::kSlotCount + 1] = {
 
 }  // namespace
 
-constinit uint16_t vgw_arg_words[vgw::kMaxArgWords] = {};
-
+// The far entry and the native backend pass only the slots of the table and
+// kEntrySlot.
 extern "C" uint32_t vgw_dispatch(uint32_t slot) {
-  if (slot > vgw::kSlotCount) return 0;
   const uint32_t index = kSlotIndex[slot];
   switch (kSlotShape[slot]) {
     case kVoid:
       kVoidOps[index]();
       return 0;
     case kPair: {
-      const Args a;
-      kPairOps[index](a.sword(0), a.sword(1));
+      const Args<2> a;
+      kPairOps[index](a.sword<0>(), a.sword<1>());
       return 0;
     }
     case kQuad: {
-      const Args a;
-      kQuadOps[index](a.sword(0), a.sword(1), a.sword(2), a.sword(3));
+      const Args<4> a;
+      kQuadOps[index](a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>());
       return 0;
     }
     case kWord:
-      kWordOps[index](Args().word(0));
+      kWordOps[index](Args<1>().word<0>());
       return 0;
     case kScratch: {
       const hw::FarPtr p = vgw::get_scratch_buffer();
@@ -145,91 +144,92 @@ extern "C" uint32_t vgw_dispatch(uint32_t slot) {
     case kScale:
       return vgw::get_scale();
     case kBuffers: {
-      const Args a;
-      return (slot == 0 ? vgw::open_display : vgw::alloc_buffers)(a.far(0), a.word(2), a.far(3));
+      const Args<5> a;
+      return (slot == 0 ? vgw::open_display : vgw::alloc_buffers)(a.far<0>(), a.word<2>(), a.far<3>());
     }
     case kExtents: {
-      const Args a;
-      vgw::get_extents(a.far(0), a.far(2));
+      const Args<4> a;
+      vgw::get_extents(a.far<0>(), a.far<2>());
       return 0;
     }
     case kPlaceCursor: {
-      const Args a;
-      vgw::place_cursor(a.byte(0), a.sword(1), a.sword(2));
+      const Args<3> a;
+      vgw::place_cursor(a.byte<0>(), a.sword<1>(), a.sword<2>());
       return 0;
     }
     case kCursorStyle: {
-      const Args a;
-      vgw::set_cursor_style(a.byte(0), a.sword(1));
+      const Args<2> a;
+      vgw::set_cursor_style(a.byte<0>(), a.sword<1>());
       return 0;
     }
     case kWideArc: {
-      const Args a;
-      vgw::wide_arc(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.sword(4), a.sword(5),
-                    a.sword(6), a.sword(7));
+      const Args<8> a;
+      vgw::wide_arc(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>(), a.sword<4>(), a.sword<5>(),
+                    a.sword<6>(), a.sword<7>());
       return 0;
     }
     case kPad: {
-      const Args a;
-      (slot == 21 ? vgw::pad : vgw::pad_rel)(a.sword(0), a.sword(1), a.sword(2), a.sword(3),
-                                             a.byte(4));
+      const Args<5> a;
+      (slot == 21 ? vgw::pad : vgw::pad_rel)(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>(),
+                                             a.byte<4>());
       return 0;
     }
     case kGridOffset: {
-      const Args a;
-      vgw::grid_dots_offset(a.word(0), a.sword(1), a.sword(2));
+      const Args<3> a;
+      vgw::grid_dots_offset(a.word<0>(), a.sword<1>(), a.sword<2>());
       return 0;
     }
     case kPoints: {
-      const Args a;
-      vgw::plot_points(a.sword(0), a.far(1));
+      const Args<3> a;
+      vgw::plot_points(a.sword<0>(), a.far<1>());
       return 0;
     }
     case kBlit: {
-      const Args a;
-      vgw::blit_bitmap(a.far(0), a.sword(2), a.sword(3), a.sword(4), a.sword(5), a.word(6),
-                       a.word(7), a.byte(8));
+      const Args<9> a;
+      vgw::blit_bitmap(a.far<0>(), a.sword<2>(), a.sword<3>(), a.sword<4>(), a.sword<5>(), a.word<6>(),
+                       a.word<7>(), a.byte<8>());
       return 0;
     }
     case kTextCstr: {
-      const Args a;  // text_cstr (33), text_cstr_rel (34)
-      vgw::text_cstr_entry(slot == 34, a.sword(0), a.far(1), a.sword(3), a.sword(4));
+      const Args<5> a;  // text_cstr (33), text_cstr_rel (34)
+      vgw::text_cstr_entry(slot == 34, a.sword<0>(), a.far<1>(), a.sword<3>(), a.sword<4>());
       return 0;
     }
     case kStrokeTextCstr: {
-      const Args a;  // stroke_text_cstr (35), stroke_text_cstr_rel (36)
-      vgw::stroke_text_cstr_entry(slot == 36, a.sword(0), a.far(1), a.sword(3), a.sword(4),
-                                  a.sword(5));
+      const Args<6> a;  // stroke_text_cstr (35), stroke_text_cstr_rel (36)
+      vgw::stroke_text_cstr_entry(slot == 36, a.sword<0>(), a.far<1>(), a.sword<3>(), a.sword<4>(),
+                                  a.sword<5>());
       return 0;
     }
     case kText: {
-      const Args a;  // text (37), text_rel (38)
-      vgw::text_entry(slot == 38, a.far(0), a.sword(2), a.sword(3));
+      const Args<4> a;  // text (37), text_rel (38)
+      vgw::text_entry(slot == 38, a.far<0>(), a.sword<2>(), a.sword<3>());
       return 0;
     }
     case kStrokeText: {
-      const Args a;  // stroke_text (39), stroke_text_rel (40)
-      vgw::stroke_text_entry(slot == 40, a.far(0), a.sword(2), a.sword(3), a.sword(4));
+      const Args<5> a;  // stroke_text (39), stroke_text_rel (40)
+      vgw::stroke_text_entry(slot == 40, a.far<0>(), a.sword<2>(), a.sword<3>(), a.sword<4>());
       return 0;
     }
     case kWideLine: {
-      const Args a;
-      vgw::wide_line(a.sword(0), a.sword(1), a.sword(2), a.sword(3), a.sword(4), a.byte(5));
+      const Args<6> a;
+      vgw::wide_line(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>(), a.sword<4>(), a.byte<5>());
       return 0;
     }
     case kWideLineRel: {
-      const Args a;
-      vgw::wide_line_rel(a.sword(0), a.sword(1), a.sword(2), a.byte(3));
+      const Args<4> a;
+      vgw::wide_line_rel(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.byte<3>());
       return 0;
     }
     case kReadRows: {
-      const Args a;
-      vgw::read_rows(a.word(0), a.word(1), a.far(2));
+      const Args<4> a;
+      vgw::read_rows(a.word<0>(), a.word<1>(), a.far<2>());
       return 0;
     }
     case kEntry:
-      return vgw::driver_entry(Args().far(0));
-    default:  // no_operation (18): the far entry still removes its three words
+      return vgw::driver_entry(Args<2>().far<0>());
+    case kNothing:  // no_operation (18): the far entry still removes its three words
       return 0;
   }
+  __builtin_unreachable();  // every slot has one of the shapes above
 }

@@ -84,17 +84,11 @@ vgw_function_table:
                    0, 4, 2
 #define NO_OPERATION_SLOT 18
 
-        /* Each entry names its slot in AL and the words the dispatcher is to
-           have in AH (none for no_operation, which reads none), calls the
-           common entry and removes its caller's words with its own far
-           return. */
+        /* Each entry names its slot in AX, calls the common entry and
+           removes its caller's words with its own far return. */
         .macro  far_entry n, words
 far_entry_\n:
-        .if     \n == NO_OPERATION_SLOT
         movw    $\n, %ax
-        .else
-        movw    $(\words * 256 + \n), %ax
-        .endif
         call    common_entry
         .if     \words
         lret    $(2 * \words)
@@ -119,18 +113,24 @@ driver_entry:
         .endr
         .noaltmacro
 
-/* In: AL = slot, AH = argument words to copy, the host's SS:SP pointing at the
-   near return into the slot's far entry, its far return address above that,
-   and the argument words above it. Out: AX and DX the result, every other
-   register (all 32 bits), every segment register and the flags as the host
-   had them. The compiled code keeps EBX, ESI, EDI and EBP itself, but the
-   copy uses ESI, EDI and ECX, so PUSHAD keeps them all in one instruction. */
+/* In: AX = slot, the host's SS:SP pointing at the near return into the
+   slot's far entry, its far return address above that, and the argument
+   words above it. Out: AX and DX the result, every other register (all 32
+   bits), every segment register and the flags as the host had them.
+
+   The argument words stay where the host pushed them: FS is the host's SS,
+   and the dispatcher reads them at vgw_host_stack + 6 on (frame/args.hpp).
+   PUSHAD keeps every general register in one instruction; the result goes
+   into its AX and DX words, so that POPAD hands the host the result and the
+   upper halves it had. */
+#define FLAGS_BYTES 4
+#define SAVED_AX (vgw_stack_top - FLAGS_BYTES - 4)
+#define SAVED_DX (vgw_stack_top - FLAGS_BYTES - 12)
+
 common_entry:
-        movl    %esp, %cs:host_stack
-        movw    %ss, %cs:host_stack + 4
-        movw    %cs, %dx                /* DX is part of the result */
-        movw    %dx, %ss                /* no interrupt before the next move */
-        movl    $vgw_stack_top, %esp
+        movl    %esp, %cs:vgw_host_stack
+        movw    %ss, %cs:vgw_host_stack + 4
+        lssl    %cs:own_stack, %esp
 
         pushfl
         pushal
@@ -139,27 +139,17 @@ common_entry:
         pushw   %fs
         pushw   %gs
 
-        movw    %dx, %es
+        movw    %cs:own_stack + 4, %ds
+        movw    own_stack + 4, %es
+        movw    vgw_host_stack + 4, %fs
+        movw    window_segment, %gs
         cld
 
-        /* The words, copied so that they end at the end of vgw_arg_words,
-           the last one pushed lowest. */
-        movzbl  %ah, %ecx
-        jcxz    1f
-        movw    $vgw_arg_words + 2 * MAX_ARG_WORDS, %di
-        subw    %cx, %di
-        subw    %cx, %di
-        movw    %cs:host_stack, %si
-        addw    $6, %si                 /* above the near and the far return */
-        movw    %cs:host_stack + 4, %ds
-        rep movsw
-1:      movw    %dx, %ds
-        movw    $0xA000, %dx
-        movw    %dx, %gs
-
-        movzbl  %al, %eax               /* slot */
+        movzwl  %ax, %eax               /* slot */
         calll   vgw_dispatch
-        movl    %eax, entry_result
+        movw    %ax, SAVED_AX
+        shrl    $16, %eax
+        movw    %ax, SAVED_DX
 
         popw    %gs
         popw    %fs
@@ -167,10 +157,18 @@ common_entry:
         popw    %ds
         popal
         popfl
-        movw    %cs:entry_result, %ax
-        movw    %cs:entry_result + 2, %dx
-        lssl    %cs:host_stack, %esp
+        lssl    %cs:vgw_host_stack, %esp
         ret
+
+/* The top of the private stack and the image's segment, for LSS; the segment
+   word is relocated. */
+        .balign 2
+own_stack:
+        .long   vgw_stack_top
+own_segment:
+        .word   0
+window_segment:
+        .word   0xA000
 
 /* ---- Constants and working variables ------------------------------------- */
 
@@ -181,15 +179,14 @@ vgw_device_name:
 
         .section .bss.vgw_entry, "aw", @nobits
         .balign 4
-host_stack:                             /* the host's ESP, then its SS (for LSS) */
+        .globl  vgw_host_stack
+vgw_host_stack:                         /* the host's ESP, then its SS (for LSS) */
         .skip   6
-        .balign 2
-entry_result:
-        .skip   4
 
 /* ---- Segment words the loader relocates ---------------------------------- */
 
         .section .vgw_relocs, "", @progbits
         .word   device_name_segment
+        .word   own_segment
 
         .section .note.GNU-stack, "", @progbits

@@ -52,5 +52,7 @@ struct VideoMode {
 //   void      bios_select_page(uint8_t page);               // 10h/05h
 //   void      bios_set_cursor(uint8_t page, uint8_t row, uint8_t column);  // 10h/02h
 //   uint16_t  rom_read16(uint16_t offset);                  // word at C000:offset
+//   template <uint8_t kWords, uint8_t kIndex> uint16_t call_word();  // the host call's
+//   ... call_sword(), call_byte()   // argument kIndex in push order of a call of kWords words
 //   uint16_t  code_segment();      // the paragraph the image was loaded at
 //   uint16_t  image_paragraphs();  // the load image's size, data and stack included

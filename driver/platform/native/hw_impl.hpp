@@ -48,6 +48,34 @@ void bios_select_page(uint8_t page);
 void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column);
 uint16_t rom_read16(uint16_t offset);
 inline uint16_t code_segment() { return native::platform.code_segment; }
+
+}  // namespace hw
+
+// The argument words of the current call as they would lie on the host's
+// stack, ending at the end of the array (the last word pushed lowest): the
+// native backend puts them there.
+extern "C" uint16_t vgw_arg_words[];
+
+namespace hw {
+
+namespace native {
+inline constexpr uint8_t kArgWords = 9;  // the most any slot takes
+}  // namespace native
+
+// Word kIndex in push order (0 = pushed first) of a call of kWords words.
+template <uint8_t kWords, uint8_t kIndex>
+inline uint16_t call_word() {
+  static_assert(kIndex < kWords && kWords <= native::kArgWords);
+  return vgw_arg_words[native::kArgWords - 1 - kIndex];
+}
+template <uint8_t kWords, uint8_t kIndex>
+inline int16_t call_sword() {
+  return static_cast<int16_t>(call_word<kWords, kIndex>());
+}
+template <uint8_t kWords, uint8_t kIndex>
+inline uint8_t call_byte() {
+  return static_cast<uint8_t>(call_word<kWords, kIndex>());
+}
 inline uint16_t image_paragraphs() { return native::platform.image_paragraphs; }
 
 }  // namespace hw

@@ -3,6 +3,8 @@
 #include "machine/machine.hpp"
 #include "platform/hw.hpp"
 
+uint16_t vgw_arg_words[hw::native::kArgWords] = {};
+
 namespace hw {
 
 namespace native {

@@ -11,6 +11,10 @@
 // included. Only its address is meaningful.
 extern "C" const char vgw_image_paragraphs[];
 
+// The host's SP at the far entry (frame/entry.S): its near return into the
+// slot's entry, the far return and then the call's argument words lie there.
+extern "C" uint16_t vgw_host_stack;
+
 namespace hw {
 
 namespace realmode {
@@ -235,6 +239,46 @@ inline void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
 }
 
 #undef VGW_VIDEO_BIOS_CALL
+
+// ---- The host call's argument words -------------------------------------
+// They stay on the host's stack, which FS addresses for the whole dispatch:
+// the last word pushed lies 6 bytes above the host's SP. Each read is one
+// instruction that also widens the word, and the range tells the compiler so.
+
+// Word kIndex in push order (0 = pushed first) of a call of kWords words.
+template <uint8_t kWords, uint8_t kIndex>
+[[gnu::always_inline]] inline uint16_t call_word() {
+  static_assert(kIndex < kWords);
+  uint32_t value;
+  asm("movzwl %%fs:%c1(%w2), %0"
+      : "=r,r,r"(value)
+      : "i,i,i"(6 + 2 * (kWords - 1 - kIndex)), "b,S,D"(vgw_host_stack));
+  if (value > 0xFFFF) __builtin_unreachable();
+  return static_cast<uint16_t>(value);
+}
+
+template <uint8_t kWords, uint8_t kIndex>
+[[gnu::always_inline]] inline int16_t call_sword() {
+  static_assert(kIndex < kWords);
+  int32_t value;
+  asm("movswl %%fs:%c1(%w2), %0"
+      : "=r,r,r"(value)
+      : "i,i,i"(6 + 2 * (kWords - 1 - kIndex)), "b,S,D"(vgw_host_stack));
+  if (value < -0x8000 || value > 0x7FFF) __builtin_unreachable();
+  return static_cast<int16_t>(value);
+}
+
+// The low byte of the word.
+template <uint8_t kWords, uint8_t kIndex>
+[[gnu::always_inline]] inline uint8_t call_byte() {
+  static_assert(kIndex < kWords);
+  uint32_t value;
+  asm("movzbl %%fs:%c1(%w2), %0"
+      : "=r,r,r"(value)
+      : "i,i,i"(6 + 2 * (kWords - 1 - kIndex)), "b,S,D"(vgw_host_stack));
+  if (value > 0xFF) __builtin_unreachable();
+  return static_cast<uint8_t>(value);
+}
 
 // ---- The image itself ----------------------------------------------------
 
