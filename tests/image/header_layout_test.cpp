@@ -139,18 +139,18 @@ TEST_F(HeaderLayoutTest, FunctionTablePointsAtEachSlotsOwnFarEntry) {
   EXPECT_EQ(byte(kEntryOffset + 1), vgw::kEntrySlot);
 }
 
-// Each far entry is MOV AX, (words to copy) * 256 + slot; CALL the common
-// entry; RETF removing its slot's words, which are the words the host side
-// knows for the slot (vgw_slot_words). no_operation reads none of its words,
-// so none are copied.
+// Each far entry is MOV AX, slot; CALL the common entry; RETF removing its
+// slot's words, which are the words the host side knows for the slot
+// (vgw_slot_words).
 TEST_F(HeaderLayoutTest, EachFarEntryRemovesItsSlotsWords) {
   for (uint32_t slot = 0; slot <= vgw::kSlotCount; ++slot) {
     SCOPED_TRACE("slot " + std::to_string(slot));
     const uint32_t entry = slot == vgw::kEntrySlot ? kEntryOffset : word(kTableOffset + 2 * slot);
     const uint8_t n = vgw_slot_words[slot];
     EXPECT_LE(n, 9);
-    EXPECT_EQ(byte(entry + 2), slot == 18 ? 0 : n);  // AH: the words to copy
-    EXPECT_EQ(byte(entry + 3), 0xE8);                 // CALL rel16
+    EXPECT_EQ(byte(entry), 0xB8);      // MOV AX, the slot
+    EXPECT_EQ(word(entry + 1), slot);
+    EXPECT_EQ(byte(entry + 3), 0xE8);  // CALL rel16
     if (n == 0) {
       EXPECT_EQ(byte(entry + 6), 0xCB);
     } else {
