@@ -112,6 +112,46 @@ void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   write_run<kDashed>(row, x, static_cast<uint16_t>(x2), dash);
 }
 
+// The solid x-major line: the same walk, pixel by pixel in the seam
+// (hw::window_x_runs), which writes each byte of a run once as it completes.
+// The term it keeps is the decision term less `straight`, so that adding
+// `straight` gives the term to test, and a diagonal step adds the rest of
+// `diagonal`. The last run, on the end row, is written as a span.
+void x_major_solid(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (x1 > x2) {
+    int16_t t = x1; x1 = x2; x2 = t;
+    t = y1; y1 = y2; y2 = t;
+  }
+  const bool down = y1 <= y2;
+  const uint16_t row_step = down ? kRowBytes : static_cast<uint16_t>(-kRowBytes);
+  const uint16_t ady = static_cast<uint16_t>(abs16(static_cast<int16_t>(y2 - y1)));
+  const int16_t adx = static_cast<int16_t>(x2 - x1);
+  const int16_t straight = static_cast<int16_t>(2 * ady);
+  const int16_t turn = static_cast<int16_t>(-2 * adx);
+  int16_t term = static_cast<int16_t>(-adx - 1);
+  uint16_t part = ady;
+  bool crossing = false;
+  if (down ? y1 < kBankRows && y2 >= kBankRows : y1 >= kBankRows && y2 < kBankRows) {
+    part = static_cast<uint16_t>(down ? kBankRows - y1 : y1 - (kBankRows - 1));
+    crossing = true;
+  }
+  invalidate_bank();
+  uint16_t offset = frame_address(x1, y1);
+  uint16_t bits = static_cast<uint16_t>(PixelBit.mask[x1 & 7] << 8);
+  const uint16_t after_crossing = static_cast<uint16_t>(ady - part);
+  for (;;) {
+    if (part != 0) hw::window_x_runs(offset, bits, term, straight, turn, row_step, part);
+    if (!crossing) break;
+    crossing = false;
+    select_bank(down ? 1 : 0);
+    part = after_crossing;
+  }
+  const uint16_t row = RowTable(y2);
+  const uint16_t x = static_cast<uint16_t>((static_cast<uint16_t>(offset - row) << 3) |
+                                           (7 - __builtin_ctz(bits >> 8)));
+  write_run<false>(row, x, static_cast<uint16_t>(x2), 0);
+}
+
 // Bresenham with y the major axis: one pixel per row, downwards from the
 // endpoint with the smaller y. When the decision term says so x moves by one
 // towards the other end: the pixel's bit turns right by `turn` (1 for x + 1,
@@ -216,7 +256,7 @@ void draw_segment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   }
   const int16_t adx = abs16(static_cast<int16_t>(x2 - x1));
   const int16_t ady = abs16(static_cast<int16_t>(y2 - y1));
-  if (adx > ady) x_major<false>(x1, y1, x2, y2);
+  if (adx > ady) x_major_solid(x1, y1, x2, y2);
   else if (adx < ady) y_major<false>(x1, y1, x2, y2);
   else diagonal(x1, y1, x2, y2);
 }
