@@ -38,6 +38,9 @@ set(VGW_REALMODE_SPEED_FILES
   frame/dispatch.cpp
   CACHE STRING "Driver files, relative to driver/, compiled for speed")
 set(vgw_rm_speed_files ${VGW_REALMODE_SPEED_FILES})
+# Drawing loops that are as fast, and smaller, without the expensive
+# optimizations (measured as above).
+set(vgw_rm_speed_lean_files areas/grid_dots.cpp areas/read_back.cpp areas/turned_copy.cpp)
 # The far entry keeps every register of the host (PUSHAD) before it calls the
 # dispatcher, so the dispatcher need not keep them: with EBX, ESI and EDI
 # free for it, it saves nothing before its jump through the slot table.
@@ -86,6 +89,9 @@ foreach(src ${vgw_rm_dir}/frame/entry.S ${VGW_REALMODE_SOURCES})
     endif()
     if(NOT rel IN_LIST vgw_rm_speed_files AND NOT rel IN_LIST vgw_rm_all_passes_files)
       list(APPEND flags ${vgw_rm_lean_passes})
+    endif()
+    if(rel IN_LIST vgw_rm_speed_lean_files)
+      list(APPEND flags -fno-expensive-optimizations)
     endif()
   endif()
   if(rel STREQUAL "frame/dispatch.cpp")

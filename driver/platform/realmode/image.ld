@@ -7,11 +7,14 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(vgw_image_start)
 
-/* The private stack: the deepest use measured over every operation is 488
+/* The private stack: the deepest use measured over every operation is 452
    bytes (a filled obround pad, which fills with a wide line that rounds its
-   ends with pads; docs/performance.md lists each slot's), and a third more
-   leaves room for the frames to grow. The emulated backend faults on any call
-   that goes below the bottom. */
+   ends with pads; docs/performance.md lists each slot's, over the table's
+   calls, the calls that nest deepest, the examples and generated sequences
+   with hostile arguments). As the code was tuned it has been as deep as 488
+   bytes, and a third more than that leaves room for frames that grow with
+   the next change. The emulated backend faults on any call that goes below
+   the bottom. */
 VGW_STACK_SIZE = 640;
 
 SECTIONS
