@@ -32,7 +32,7 @@ class Args {
   // A far pointer occupies two arguments: the segment pushed first, then the offset.
   template <uint8_t i>
   [[gnu::always_inline]] hw::FarPtr far() const {
-    return hw::FarPtr{word<i + 1>(), word<i>()};
+    return hw::call_far<kWords, i>();
   }
 };
 

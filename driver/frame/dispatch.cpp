@@ -36,38 +36,10 @@ extern "C" constinit const uint8_t vgw_slot_words[vgw::kSlotCount + 1] = {
 
 namespace {
 
-// Each slot is dispatched by the shape of its argument list. Operations that
-// share a shape share one unpacking of the words and are called through a
-// small table of that shape; the others have a shape of their own. Each slot
-// has its shape, and its place in its shape's table (0 for the others).
-enum Shape : uint8_t {
-  kVoid,  // no arguments, no result
-  kPair,  // (int16, int16)
-  kQuad,  // (int16, int16, int16, int16)
-  kWord,  // (uint16)
-  kScratch,
-  kColour,
-  kScale,
-  kBuffers,  // open_display, alloc_buffers
-  kExtents,
-  kPlaceCursor,
-  kCursorStyle,
-  kWideArc,
-  kPad,  // pad, pad_rel
-  kGridOffset,
-  kPoints,
-  kBlit,
-  kTextCstr,        // text_cstr, text_cstr_rel
-  kStrokeTextCstr,  // stroke_text_cstr, stroke_text_cstr_rel
-  kText,            // text, text_rel
-  kStrokeText,      // stroke_text, stroke_text_rel
-  kWideLine,
-  kWideLineRel,
-  kReadRows,
-  kEntry,
-  kNothing,  // no_operation: reads nothing, does nothing
-};
-
+// Each slot is dispatched by the shape of its argument list: one handler per
+// shape reads the words and calls the operation. Operations that share a
+// shape (no arguments, two or four coordinates, one word) are called through
+// a small table of that shape, at the slot's place in kSlotIndex.
 using VoidOp = void (*)();
 using PairOp = void (*)(int16_t, int16_t);
 using QuadOp = void (*)(int16_t, int16_t, int16_t, int16_t);
@@ -86,22 +58,6 @@ constinit const QuadOp kQuadOps[] = {vgw::set_window,  vgw::bold_line,  vgw::das
 constinit const WordOp kWordOps[] = {vgw::set_colour, vgw::set_scale, vgw::grid_dots};
 
 // clang-format off
-constinit const uint8_t kSlotShape[vgw::kSlotCount + 1] = {
-    kBuffers,         kVoid,            kBuffers,         kVoid,              // 0-3
-    kScratch,         kVoid,            kExtents,         kColour,            // 4-7
-    kWord,            kScale,           kWord,            kQuad,              // 8-11
-    kPair,            kPlaceCursor,     kCursorStyle,     kVoid,              // 12-15
-    kVoid,            kWideArc,         kNothing,         kQuad,              // 16-19
-    kPair,            kPad,             kPad,             kQuad,              // 20-23
-    kPair,            kWord,            kGridOffset,      kPoints,            // 24-27
-    kQuad,            kPair,            kPair,            kPair,              // 28-31
-    kBlit,            kTextCstr,        kTextCstr,        kStrokeTextCstr,    // 32-35
-    kStrokeTextCstr,  kText,            kText,            kStrokeText,        // 36-39
-    kStrokeText,      kWideLine,        kWideLineRel,     kQuad,              // 40-43
-    kQuad,            kQuad,            kVoid,            kVoid,              // 44-47
-    kVoid,            kQuad,            kVoid,            kReadRows,          // 48-51
-    kEntry,                                                                   // 52
-};
 constinit const uint8_t kSlotIndex[vgw::kSlotCount + 1] = {
     0, 0, 0, 1, 0, 2, 0, 0, 0, 0,                                             // 0-9
     1, 0, 0, 0, 0, 3, 4, 0, 0, 1,                                             // 10-19
@@ -112,124 +68,174 @@ constinit const uint8_t kSlotIndex[vgw::kSlotCount + 1] = {
 };
 // clang-format on
 
+uint32_t on_void(uint32_t slot) {
+  kVoidOps[kSlotIndex[slot]]();
+  return 0;
+}
+
+uint32_t on_pair(uint32_t slot) {
+  const Args<2> a;
+  kPairOps[kSlotIndex[slot]](a.sword<0>(), a.sword<1>());
+  return 0;
+}
+
+uint32_t on_quad(uint32_t slot) {
+  const Args<4> a;
+  kQuadOps[kSlotIndex[slot]](a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>());
+  return 0;
+}
+
+uint32_t on_word(uint32_t slot) {
+  kWordOps[kSlotIndex[slot]](Args<1>().word<0>());
+  return 0;
+}
+
+uint32_t on_scratch(uint32_t) {
+  const hw::FarPtr p = vgw::get_scratch_buffer();
+  return vgw::dx_ax(p.segment, p.offset);
+}
+
+uint32_t on_colour(uint32_t) {
+  return vgw::get_colour();
+}
+
+uint32_t on_scale(uint32_t) {
+  return vgw::get_scale();
+}
+
+uint32_t on_buffers(uint32_t slot) {
+  const Args<5> a;
+  return (slot == 0 ? vgw::open_display : vgw::alloc_buffers)(a.far<0>(), a.word<2>(), a.far<3>());
+}
+
+uint32_t on_extents(uint32_t) {
+  const Args<4> a;
+  vgw::get_extents(a.far<0>(), a.far<2>());
+  return 0;
+}
+
+uint32_t on_place_cursor(uint32_t) {
+  const Args<3> a;
+  vgw::place_cursor(a.byte<0>(), a.sword<1>(), a.sword<2>());
+  return 0;
+}
+
+uint32_t on_cursor_style(uint32_t) {
+  const Args<2> a;
+  vgw::set_cursor_style(a.byte<0>(), a.sword<1>());
+  return 0;
+}
+
+uint32_t on_wide_arc(uint32_t) {
+  const Args<8> a;
+  vgw::wide_arc(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>(), a.sword<4>(), a.sword<5>(),
+                a.sword<6>(), a.sword<7>());
+  return 0;
+}
+
+uint32_t on_pad(uint32_t slot) {
+  const Args<5> a;
+  (slot == 21 ? vgw::pad : vgw::pad_rel)(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>(),
+                                         a.byte<4>());
+  return 0;
+}
+
+uint32_t on_grid_offset(uint32_t) {
+  const Args<3> a;
+  vgw::grid_dots_offset(a.word<0>(), a.sword<1>(), a.sword<2>());
+  return 0;
+}
+
+uint32_t on_points(uint32_t) {
+  const Args<3> a;
+  vgw::plot_points(a.sword<0>(), a.far<1>());
+  return 0;
+}
+
+uint32_t on_blit(uint32_t) {
+  const Args<9> a;
+  vgw::blit_bitmap(a.far<0>(), a.sword<2>(), a.sword<3>(), a.sword<4>(), a.sword<5>(), a.word<6>(),
+                   a.word<7>(), a.byte<8>());
+  return 0;
+}
+
+uint32_t on_text_cstr(uint32_t slot) {
+  const Args<5> a;  // text_cstr (33), text_cstr_rel (34)
+  vgw::text_cstr_entry(slot == 34, a.sword<0>(), a.far<1>(), a.sword<3>(), a.sword<4>());
+  return 0;
+}
+
+uint32_t on_stroke_text_cstr(uint32_t slot) {
+  const Args<6> a;  // stroke_text_cstr (35), stroke_text_cstr_rel (36)
+  vgw::stroke_text_cstr_entry(slot == 36, a.sword<0>(), a.far<1>(), a.sword<3>(), a.sword<4>(),
+                              a.sword<5>());
+  return 0;
+}
+
+uint32_t on_text(uint32_t slot) {
+  const Args<4> a;  // text (37), text_rel (38)
+  vgw::text_entry(slot == 38, a.far<0>(), a.sword<2>(), a.sword<3>());
+  return 0;
+}
+
+uint32_t on_stroke_text(uint32_t slot) {
+  const Args<5> a;  // stroke_text (39), stroke_text_rel (40)
+  vgw::stroke_text_entry(slot == 40, a.far<0>(), a.sword<2>(), a.sword<3>(), a.sword<4>());
+  return 0;
+}
+
+uint32_t on_wide_line(uint32_t) {
+  const Args<6> a;
+  vgw::wide_line(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>(), a.sword<4>(), a.byte<5>());
+  return 0;
+}
+
+uint32_t on_wide_line_rel(uint32_t) {
+  const Args<4> a;
+  vgw::wide_line_rel(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.byte<3>());
+  return 0;
+}
+
+uint32_t on_read_rows(uint32_t) {
+  const Args<4> a;
+  vgw::read_rows(a.word<0>(), a.word<1>(), a.far<2>());
+  return 0;
+}
+
+uint32_t on_nothing(uint32_t) {
+  return 0;
+}  // no_operation: the far entry removes its words
+
+uint32_t on_entry(uint32_t) {
+  return vgw::driver_entry(Args<2>().far<0>());
+}
+
+using Handler = uint32_t (*)(uint32_t slot);
+
 }  // namespace
 
-// The far entry and the native backend pass only the slots of the table and
-// kEntrySlot.
+// The handler of each slot, driver_entry (kEntrySlot) last: the far entry
+// calls it with the slot in EAX, in one indexed call.
+// clang-format off
+extern "C" constinit const Handler vgw_slot_handlers[vgw::kSlotCount + 1] = {
+    on_buffers, on_void, on_buffers, on_void,                               // 0-3
+    on_scratch, on_void, on_extents, on_colour,                             // 4-7
+    on_word, on_scale, on_word, on_quad,                                    // 8-11
+    on_pair, on_place_cursor, on_cursor_style, on_void,                     // 12-15
+    on_void, on_wide_arc, on_nothing, on_quad,                              // 16-19
+    on_pair, on_pad, on_pad, on_quad,                                       // 20-23
+    on_pair, on_word, on_grid_offset, on_points,                            // 24-27
+    on_quad, on_pair, on_pair, on_pair,                                     // 28-31
+    on_blit, on_text_cstr, on_text_cstr, on_stroke_text_cstr,               // 32-35
+    on_stroke_text_cstr, on_text, on_text, on_stroke_text,                  // 36-39
+    on_stroke_text, on_wide_line, on_wide_line_rel, on_quad,                // 40-43
+    on_quad, on_quad, on_void, on_void,                                     // 44-47
+    on_void, on_quad, on_void, on_read_rows,                                // 48-51
+    on_entry,
+};
+// clang-format on
+
+// The native backend's way in: the same handler.
 extern "C" uint32_t vgw_dispatch(uint32_t slot) {
-  const uint32_t index = kSlotIndex[slot];
-  switch (kSlotShape[slot]) {
-    case kVoid:
-      kVoidOps[index]();
-      return 0;
-    case kPair: {
-      const Args<2> a;
-      kPairOps[index](a.sword<0>(), a.sword<1>());
-      return 0;
-    }
-    case kQuad: {
-      const Args<4> a;
-      kQuadOps[index](a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>());
-      return 0;
-    }
-    case kWord:
-      kWordOps[index](Args<1>().word<0>());
-      return 0;
-    case kScratch: {
-      const hw::FarPtr p = vgw::get_scratch_buffer();
-      return vgw::dx_ax(p.segment, p.offset);
-    }
-    case kColour:
-      return vgw::get_colour();
-    case kScale:
-      return vgw::get_scale();
-    case kBuffers: {
-      const Args<5> a;
-      return (slot == 0 ? vgw::open_display : vgw::alloc_buffers)(a.far<0>(), a.word<2>(), a.far<3>());
-    }
-    case kExtents: {
-      const Args<4> a;
-      vgw::get_extents(a.far<0>(), a.far<2>());
-      return 0;
-    }
-    case kPlaceCursor: {
-      const Args<3> a;
-      vgw::place_cursor(a.byte<0>(), a.sword<1>(), a.sword<2>());
-      return 0;
-    }
-    case kCursorStyle: {
-      const Args<2> a;
-      vgw::set_cursor_style(a.byte<0>(), a.sword<1>());
-      return 0;
-    }
-    case kWideArc: {
-      const Args<8> a;
-      vgw::wide_arc(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>(), a.sword<4>(), a.sword<5>(),
-                    a.sword<6>(), a.sword<7>());
-      return 0;
-    }
-    case kPad: {
-      const Args<5> a;
-      (slot == 21 ? vgw::pad : vgw::pad_rel)(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>(),
-                                             a.byte<4>());
-      return 0;
-    }
-    case kGridOffset: {
-      const Args<3> a;
-      vgw::grid_dots_offset(a.word<0>(), a.sword<1>(), a.sword<2>());
-      return 0;
-    }
-    case kPoints: {
-      const Args<3> a;
-      vgw::plot_points(a.sword<0>(), a.far<1>());
-      return 0;
-    }
-    case kBlit: {
-      const Args<9> a;
-      vgw::blit_bitmap(a.far<0>(), a.sword<2>(), a.sword<3>(), a.sword<4>(), a.sword<5>(), a.word<6>(),
-                       a.word<7>(), a.byte<8>());
-      return 0;
-    }
-    case kTextCstr: {
-      const Args<5> a;  // text_cstr (33), text_cstr_rel (34)
-      vgw::text_cstr_entry(slot == 34, a.sword<0>(), a.far<1>(), a.sword<3>(), a.sword<4>());
-      return 0;
-    }
-    case kStrokeTextCstr: {
-      const Args<6> a;  // stroke_text_cstr (35), stroke_text_cstr_rel (36)
-      vgw::stroke_text_cstr_entry(slot == 36, a.sword<0>(), a.far<1>(), a.sword<3>(), a.sword<4>(),
-                                  a.sword<5>());
-      return 0;
-    }
-    case kText: {
-      const Args<4> a;  // text (37), text_rel (38)
-      vgw::text_entry(slot == 38, a.far<0>(), a.sword<2>(), a.sword<3>());
-      return 0;
-    }
-    case kStrokeText: {
-      const Args<5> a;  // stroke_text (39), stroke_text_rel (40)
-      vgw::stroke_text_entry(slot == 40, a.far<0>(), a.sword<2>(), a.sword<3>(), a.sword<4>());
-      return 0;
-    }
-    case kWideLine: {
-      const Args<6> a;
-      vgw::wide_line(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.sword<3>(), a.sword<4>(), a.byte<5>());
-      return 0;
-    }
-    case kWideLineRel: {
-      const Args<4> a;
-      vgw::wide_line_rel(a.sword<0>(), a.sword<1>(), a.sword<2>(), a.byte<3>());
-      return 0;
-    }
-    case kReadRows: {
-      const Args<4> a;
-      vgw::read_rows(a.word<0>(), a.word<1>(), a.far<2>());
-      return 0;
-    }
-    case kEntry:
-      return vgw::driver_entry(Args<2>().far<0>());
-    case kNothing:  // no_operation (18): the far entry still removes its three words
-      return 0;
-  }
-  __builtin_unreachable();  // every slot has one of the shapes above
+  return vgw_slot_handlers[slot](slot);
 }

@@ -11,9 +11,14 @@ inline constexpr uint8_t kEntrySlot = 52;  // driver_entry, reached through offs
 
 }  // namespace vgw
 
-// The call's argument words are in vgw_arg_words (frame/args.hpp). Returns
-// DX:AX (DX in the high half); byte results come back in AL with AH 0.
+// Carries out the call of one slot, whose argument words the seam reads
+// (frame/args.hpp). Returns DX:AX (DX in the high half); byte results come
+// back in AL with AH 0.
 extern "C" uint32_t vgw_dispatch(uint32_t slot);
+
+// The handler of each slot, driver_entry last, which vgw_dispatch calls and
+// the far entry calls directly: the same contract as vgw_dispatch.
+extern "C" uint32_t (*const vgw_slot_handlers[vgw::kSlotCount + 1])(uint32_t slot);
 
 // Argument words of each slot, driver_entry (kEntrySlot) last.
 extern "C" const uint8_t vgw_slot_words[vgw::kSlotCount + 1];

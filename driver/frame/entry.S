@@ -146,7 +146,7 @@ common_entry:
         cld
 
         movzwl  %ax, %eax               /* slot */
-        calll   vgw_dispatch
+        calll   *vgw_slot_handlers(,%eax,4)   /* frame/dispatch.cpp */
         movw    %ax, SAVED_AX
         shrl    $16, %eax
         movw    %ax, SAVED_DX

@@ -56,5 +56,6 @@ struct VideoMode {
 //   uint16_t  rom_read16(uint16_t offset);                  // word at C000:offset
 //   template <uint8_t kWords, uint8_t kIndex> uint16_t call_word();  // the host call's
 //   ... call_sword(), call_byte()   // argument kIndex in push order of a call of kWords words
+//   ... FarPtr call_far()           // arguments kIndex (segment) and kIndex + 1 (offset)
 //   uint16_t  code_segment();      // the paragraph the image was loaded at
 //   uint16_t  image_paragraphs();  // the load image's size, data and stack included

@@ -100,6 +100,11 @@ template <uint8_t kWords, uint8_t kIndex>
 inline uint8_t call_byte() {
   return static_cast<uint8_t>(call_word<kWords, kIndex>());
 }
+// The far pointer of arguments kIndex (segment) and kIndex + 1 (offset).
+template <uint8_t kWords, uint8_t kIndex>
+inline FarPtr call_far() {
+  return FarPtr{call_word<kWords, kIndex + 1>(), call_word<kWords, kIndex>()};
+}
 inline uint16_t image_paragraphs() { return native::platform.image_paragraphs; }
 
 }  // namespace hw

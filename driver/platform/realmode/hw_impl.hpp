@@ -318,6 +318,19 @@ template <uint8_t kWords, uint8_t kIndex>
   return static_cast<uint8_t>(value);
 }
 
+// A far pointer of arguments kIndex (its segment) and kIndex + 1 (its
+// offset): on the stack the offset word lies below the segment word, as in a
+// FarPtr, so one 32-bit read takes both.
+template <uint8_t kWords, uint8_t kIndex>
+[[gnu::always_inline]] inline FarPtr call_far() {
+  static_assert(kIndex + 1 < kWords);
+  uint32_t value;
+  asm("movl %%fs:%c1(%w2), %0"
+      : "=r,r,r"(value)
+      : "i,i,i"(6 + 2 * (kWords - 2 - kIndex)), "b,S,D"(vgw_host_stack));
+  return FarPtr{static_cast<uint16_t>(value), static_cast<uint16_t>(value >> 16)};
+}
+
 // ---- The image itself ----------------------------------------------------
 
 inline uint16_t code_segment() {
