@@ -115,8 +115,11 @@ bool clip_line(Segment& g) {
                                         : clip(g);
 }
 
-// Draws a solid line from P0 to P1, clipped to the window.
-[[gnu::noinline]] void draw_line(Segment g) {
+// Draws a solid line from P0 = (x0, y0) to P1, the CurrentPoint, clipped to
+// the window.
+[[gnu::noinline]] void draw_line(int16_t x0, int16_t y0) {
+  const DrawState& s = g_driver.state;
+  Segment g{x0, y0, s.cur_x, s.cur_y};
   if (!clip_line(g)) return;
   ScreenPoint a = map_point(g.x0, g.y0), b = map_point(g.x1, g.y1);
   if (a.x == b.x && a.y == b.y) {
@@ -133,7 +136,12 @@ bool clip_line(Segment& g) {
 
 }  // namespace
 
-void line_rel(int16_t dx, int16_t dy) { draw_line(start_line(dx, dy)); }
+void line_rel(int16_t dx, int16_t dy) {
+  DrawState& s = g_driver.state;
+  const int16_t x0 = s.cur_x, y0 = s.cur_y;
+  move_rel(dx, dy);
+  draw_line(x0, y0);
+}
 
 // The same as move_to (x1, y1) and then line_rel (x2 - x1, y2 - y1): the
 // CurrentPoint ends at (x2, y2). A line of one point is the host's commonest
@@ -146,7 +154,7 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     plot_coloured_pixel(a.x, a.y);
     return;
   }
-  draw_line(Segment{x1, y1, x2, y2});
+  draw_line(x1, y1);
 }
 
 void dashed_line_rel(int16_t dx, int16_t dy) {
