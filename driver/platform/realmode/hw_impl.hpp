@@ -319,15 +319,20 @@ template <uint8_t kWords, uint8_t kIndex>
 }
 
 // A far pointer of arguments kIndex (its segment) and kIndex + 1 (its
-// offset): on the stack the offset word lies below the segment word, as in a
-// FarPtr, so one 32-bit read takes both.
+// offset), built in one register as a FarPtr lies in memory: the segment read
+// and turned into the upper half, then the offset read into the lower. Two
+// word reads, not one 32-bit read, so that a host stack that wraps at the end
+// of its segment between the two words is read as the host pushed it.
 template <uint8_t kWords, uint8_t kIndex>
 [[gnu::always_inline]] inline FarPtr call_far() {
   static_assert(kIndex + 1 < kWords);
   uint32_t value;
-  asm("movl %%fs:%c1(%w2), %0"
-      : "=r,r,r"(value)
-      : "i,i,i"(6 + 2 * (kWords - 2 - kIndex)), "b,S,D"(vgw_host_stack));
+  asm("movw %%fs:%c1(%w3), %w0\n\t"
+      "shll $16, %0\n\t"
+      "movw %%fs:%c2(%w3), %w0"
+      : "=&r,&r,&r"(value)
+      : "i,i,i"(6 + 2 * (kWords - 1 - kIndex)), "i,i,i"(6 + 2 * (kWords - 2 - kIndex)),
+        "b,S,D"(vgw_host_stack));
   return FarPtr{static_cast<uint16_t>(value), static_cast<uint16_t>(value >> 16)};
 }
 
