@@ -18,9 +18,10 @@ constexpr PointerParam kDescriptorParam[] = {{2, true}};
 // Slots of the operations named in the contract.
 enum Slot : unsigned {
   open_display = 0, alloc_buffers = 2, get_extents = 6, set_scale = 10, place_cursor = 13, set_cursor_style = 14,
-  wide_arc = 17, pad = 21, pad_rel = 22, wide_line = 41, wide_line_rel = 42,
-  plot_points = 27, blit_bitmap = 32, text_cstr = 33, stroke_text_cstr_rel = 36, text = 37,
-  stroke_text = 39, stroke_text_rel = 40, clear_rect = 43, invert_rect = 45, save_region = 49,
+  wide_arc = 17, bold_line = 19, bold_line_rel = 20, pad = 21, pad_rel = 22, wide_line = 41, wide_line_rel = 42,
+  dashed_line = 23, dashed_line_rel = 24, plot_points = 27, line = 28, line_rel = 29,
+  blit_bitmap = 32, text_cstr = 33, stroke_text_cstr = 35, stroke_text_cstr_rel = 36, text = 37,
+  stroke_text = 39, stroke_text_rel = 40, clear_rect = 43, fill_rect = 44, invert_rect = 45, save_region = 49,
   restore_region = 50, read_rows = 51,
 };
 
@@ -201,6 +202,23 @@ BufferWrites buffer_writes(unsigned slot) {
 }
 
 bool writes_no_pixel(unsigned slot) { return slot == save_region || slot == read_rows; }
+
+bool clips_to_window(unsigned slot, uint16_t scale) {
+  switch (slot) {
+    case wide_arc:
+    case bold_line: case bold_line_rel:
+    case dashed_line: case dashed_line_rel: case line: case line_rel:
+    case plot_points:
+    case clear_rect: case fill_rect: case invert_rect:
+      return true;
+    case stroke_text_cstr: case stroke_text_cstr_rel: case stroke_text: case stroke_text_rel:
+      return scale != 1;
+    case blit_bitmap:
+      return scale == 1;
+    default:
+      return false;
+  }
+}
 
 bool may_call_bios(unsigned slot) { return slot == open_display || slot == 1; }
 bool allocates(unsigned slot) { return slot == open_display || slot == alloc_buffers; }

@@ -72,6 +72,16 @@ BufferWrites buffer_writes(unsigned slot);
 // Operations that end with write mode 0 and function OR whenever they touched
 // the adapter at all (open_display when it cleared the screen, too).
 bool leaves_mode0_or(unsigned slot);
+// Operations whose every pixel lies inside the ClipWindow, so that nothing
+// outside the window's screen image may change: lines, bold lines, rectangles,
+// point lists and wide arcs (their rows are clipped lines) at every divisor,
+// stroke text at divisors other than 1 (at 1 ordinary strings are bitmap text,
+// whose overbars lie above the tested rows), and the blit at divisor 1 (at
+// other divisors its corner and clip amounts round separately). Pads and wide
+// lines paint their general fills up to the screen's edges, bitmap text and
+// the arrow are tested on some edges only: they are not held to the window.
+bool clips_to_window(unsigned slot, uint16_t scale);
+
 // Operations that may call the video BIOS, and those that may allocate DOS memory.
 bool may_call_bios(unsigned slot);
 bool allocates(unsigned slot);

@@ -28,7 +28,14 @@ std::string hex(uint32_t v, int digits) {
 
 bool overlaps(uint32_t b, uint32_t e, uint32_t rb, uint32_t re) { return b < re && rb < e; }
 
+constexpr int kScreenWidth = 1024, kScreenHeight = 768, kRowBytes = 128;
+
 }  // namespace
+
+// Pixels, inclusive; empty when left > right or top > bottom.
+struct ScreenRect {
+  int left, top, right, bottom;
+};
 
 namespace {
 std::string g_image_path = VGW_IMAGE_PATH;
@@ -211,6 +218,14 @@ PlayedCall SessionPlayer::play(size_t i, std::vector<std::string>& findings) {
       m.guard.own(b, e, kCallAccess, a.write ? machine::Access::write : machine::Access::read);
   }
   deny_unused_buffers(pc.slot, before.state, accesses);
+  ScreenRect image{};
+  const bool clip_checked = before.state.display_open == 0xFF && clips_to_window(pc.slot, before.state.scale) &&
+                            window_image(before.state, image);
+  if (clip_checked) {
+    frame_before_.resize(4 * kOffscreenBegin);
+    for (int p = 0; p < 4; ++p)
+      std::memcpy(&frame_before_[p * kOffscreenBegin], m.vga.planes()[p].data(), kOffscreenBegin);
+  }
   const PlaneRange allowed = offscreen_allowance(pc.slot);
   // Before the display is first opened the driver does not know the bank
   // register's port: everything lands in bank 0, the save areas' bytes too.
@@ -242,7 +257,81 @@ PlayedCall SessionPlayer::play(size_t i, std::vector<std::string>& findings) {
   if (!may_call_bios(pc.slot) && m.bios.log().size() != bios_before) findings.push_back("called the video BIOS");
   check_dos(pc.slot, dos_before, held_before, findings);
   check_adapter(pc.slot, before, counters_before, findings);
+  if (clip_checked && m.vga.counters().window_writes != counters_before.window_writes)
+    check_window_clip(image, findings);
   return pc;
+}
+
+bool SessionPlayer::window_image(const vgw::DrawState& s, ScreenRect& image) const {
+  const machine::Memory& memory = session_->machine().memory;
+  // A world offset from the window's edge in pixels, as the mapping looks it up.
+  auto scaled = [&](uint16_t i) -> int32_t {
+    if (s.scale == 1 || s.scale_table_seg == 0 || s.table_entries == 0) return int16_t(i);
+    if (i >= s.table_entries) i = uint16_t(s.table_entries - 1);
+    return int16_t(memory.read16(machine::linear(s.scale_table_seg, uint16_t(i << 1))));
+  };
+  // The pixels of one axis that the offsets 0 to extent map to (the host may
+  // have written the table, so each entry counts).
+  auto axis = [&](int16_t lo, int16_t hi, int16_t origin, int limit, int& from, int& to) {
+    const int32_t extent = int32_t{hi} - lo;
+    if (extent < 0 || extent > 0x7FFF) return false;
+    int32_t least = 0, most = 0;
+    if (s.scale == 1) {
+      most = extent;
+    } else {
+      least = most = scaled(0);
+      for (int32_t i = 1; i <= extent; ++i) {
+        const int32_t v = scaled(uint16_t(i));
+        least = std::min(least, v);
+        most = std::max(most, v);
+      }
+    }
+    if (least + origin < -0x8000 || most + origin > 0x7FFF) return false;
+    from = std::max<int32_t>(least + origin, 0);
+    to = std::min<int32_t>(most + origin, limit - 1);
+    return true;
+  };
+  return axis(s.win_xmin, s.win_xmax, s.org_x, kScreenWidth, image.left, image.right) &&
+         axis(s.win_ymin, s.win_ymax, s.org_y, kScreenHeight, image.top, image.bottom);
+}
+
+void SessionPlayer::check_window_clip(const ScreenRect& image, std::vector<std::string>& findings) const {
+  const machine::Vga& vga = session_->machine().vga;
+  const bool empty = image.left > image.right || image.top > image.bottom;
+  for (int p = 0; p < 4; ++p) {
+    const uint8_t* was = &frame_before_[p * kOffscreenBegin];
+    const uint8_t* now = vga.planes()[p].data();
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const uint8_t* a = was + y * kRowBytes;
+      const uint8_t* b = now + y * kRowBytes;
+      int first = 0, last = -1;  // the row's bytes that may change
+      uint8_t keep_first = 0, keep_last = 0;  // their bits that may not
+      if (!empty && y >= image.top && y <= image.bottom) {
+        first = image.left >> 3, last = image.right >> 3;
+        keep_first = uint8_t(0xFF00 >> (image.left & 7));
+        keep_last = uint8_t(0xFF >> ((image.right & 7) + 1));
+      }
+      int x = -1;
+      if (last < 0) {
+        if (std::memcmp(a, b, kRowBytes) != 0) x = 0;
+      } else if (std::memcmp(a, b, first) != 0 || std::memcmp(a + last + 1, b + last + 1, kRowBytes - last - 1) != 0 ||
+                 ((a[first] ^ b[first]) & keep_first) != 0 || ((a[last] ^ b[last]) & keep_last) != 0) {
+        x = 0;
+      }
+      if (x < 0) continue;
+      for (x = 0; x < kScreenWidth; ++x) {
+        const uint8_t bit = uint8_t(0x80 >> (x & 7));
+        const bool inside = !empty && y >= image.top && y <= image.bottom && x >= image.left && x <= image.right;
+        if (!inside && ((a[x >> 3] ^ b[x >> 3]) & bit) != 0) break;
+      }
+      findings.push_back("changed pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") of plane " +
+                         std::to_string(p) + ", outside the window's screen image " +
+                         (empty ? std::string("(nothing on the screen)")
+                                : "(" + std::to_string(image.left) + ", " + std::to_string(image.top) + ")-(" +
+                                      std::to_string(image.right) + ", " + std::to_string(image.bottom) + ")"));
+      return;
+    }
+  }
 }
 
 void SessionPlayer::deny_unused_buffers(unsigned slot, const vgw::DrawState& s,

@@ -70,6 +70,11 @@ class SessionPlayer {
   void deny_unused_buffers(unsigned slot, const vgw::DrawState& s, const std::vector<struct FarAccess>& accesses) const;
   void check_dos(unsigned slot, size_t log_before, const std::vector<uint16_t>& held_before,
                  std::vector<std::string>& findings) const;
+  // The screen image of the ClipWindow, for the window clip check: false when
+  // the window is turned inside out, wider than 16-bit offsets reach or maps
+  // where the 16-bit sums wrap, where the clipping promises nothing.
+  bool window_image(const vgw::DrawState& s, struct ScreenRect& image) const;
+  void check_window_clip(const struct ScreenRect& image, std::vector<std::string>& findings) const;
   void check_adapter(unsigned slot, const vgw::DriverData& before, const machine::VgaCounters& counters_before,
                      std::vector<std::string>& findings) const;
 
@@ -77,6 +82,7 @@ class SessionPlayer {
   std::unique_ptr<host::Session> session_;
   std::vector<hw::FarPtr> blocks_;  // where each block was placed (0:0 when it could not be)
   std::vector<bool> placed_;
+  std::vector<uint8_t> frame_before_;  // the displayed rows of the four planes, before a clipped call
 };
 
 // The DOS blocks the guard says the driver holds, by segment.

@@ -3,12 +3,13 @@
 #
 #   scripts/fuzz.sh smoke      the CI smoke: 60 s of libFuzzer on the native build, then
 #                              the whole corpus on both backends in lockstep
-#   scripts/fuzz.sh campaign   the long campaign on all cores (see the options below)
+#   scripts/fuzz.sh campaign   the long campaign on all cores, or $JOBS (see the options below)
 #   scripts/fuzz.sh coverage   the coverage of driver/ that the corpus reaches (lines, branches)
 #
 # campaign options: --native-calls N (default 10000000), --emulated-calls N (fresh random
-# sessions on both backends, default 1000000), --jobs N (default: all cores), --round S
-# (seconds of libFuzzer between counts, default 300).
+# sessions on both backends, default 1000000), --jobs N (processes; default $JOBS, or all
+# cores), --round S (seconds of libFuzzer between counts, default 300). The builds use at
+# most $BUILD_JOBS (default 5) compilers.
 #
 # The corpus is the committed fuzz/corpus, the seeds made from examples/*.calls and
 # fuzz/seeds/*.calls, and what the run adds; a campaign merges what it found back into
@@ -21,7 +22,8 @@ mode=${1:-smoke}
 shift || true
 native_calls=10000000
 emulated_calls=1000000
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+build_jobs=${BUILD_JOBS:-5}
 round=300
 smoke_seconds=60
 while [ $# -gt 0 ]; do
@@ -48,13 +50,13 @@ if [ -d "$root/fuzz/corpus" ]; then committed=("$root/fuzz/corpus"); fi
 build_tool() {
   echo "== building vgw-fuzz (preset default)"
   cmake --preset default >/dev/null
-  cmake --build --preset default -j "$jobs" --target vgw-fuzz
+  cmake --build --preset default -j "$build_jobs" --target vgw-fuzz
 }
 
 build_target() {
   echo "== building the fuzz target with clang (preset fuzz)"
   cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs" --target vgw_fuzz_sessions
+  cmake --build --preset fuzz -j "$build_jobs" --target vgw_fuzz_sessions
 }
 
 # The seeds: every example script, seed script and regression script, as fuzz inputs.
@@ -201,7 +203,7 @@ case "$mode" in
     make_seeds
     echo "== building the fuzz target with coverage (preset fuzz-coverage)"
     cmake --preset fuzz-coverage >/dev/null
-    cmake --build --preset fuzz-coverage -j "$jobs" --target vgw_fuzz_sessions
+    cmake --build --preset fuzz-coverage -j "$build_jobs" --target vgw_fuzz_sessions
     cover=$root/build-fuzz-coverage
     rm -rf "$cover/profiles"
     mkdir -p "$cover/profiles"
