@@ -75,10 +75,12 @@ int16_t min16(int16_t a, int16_t b) { return a < b ? a : b; }
 void rectangle(RectSelector which, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   const DrawState& s = g_driver.state;
   if (x1 > x2 || x1 > s.win_xmax || x2 < s.win_xmin) return;
-  int16_t left = max16(static_cast<int16_t>(x1 - s.win_xmin), 0);
+  // The corner is raised to the window's edge before the subtraction: x1 -
+  // win_xmin would wrap for a corner more than 32767 units beyond the edge.
+  int16_t left = static_cast<int16_t>(max16(x1, s.win_xmin) - s.win_xmin);
   int16_t right = static_cast<int16_t>(min16(x2, s.win_xmax) - s.win_xmin);
   if (y1 > y2 || y1 > s.win_ymax || y2 < s.win_ymin) return;
-  int16_t top = max16(static_cast<int16_t>(y1 - s.win_ymin), 0);
+  int16_t top = static_cast<int16_t>(max16(y1, s.win_ymin) - s.win_ymin);
   int16_t bottom = static_cast<int16_t>(min16(y2, s.win_ymax) - s.win_ymin);
   left = static_cast<int16_t>(scaled(left) + s.org_x);
   right = static_cast<int16_t>(scaled(right) + s.org_x);
