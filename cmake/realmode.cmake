@@ -7,30 +7,13 @@
 # VGW1024.sym (`nm -C -n -S` of the linked image: address, size, type, name)
 # and VGW1024.elf, the linked image itself.
 
-# Outside the drawing loops the image is compiled for size: -Oz, with the
-# passes turned off that, measured on this image, make it larger (threading
-# jumps and hoisting invariants copy code; the expensive optimizations and the
-# dominator pass keep more values live, and in 16-bit segments every spill
-# carries prefixes), and identical constants merged. The two lists below keep
-# -Os in place of -Oz, or every pass, for the files where the performance
-# table (scripts/bench.sh) shows a path slower without, or the file larger.
-set(vgw_rm_size_opt -Oz)
-set(vgw_rm_lean_passes -fmerge-all-constants -fno-expensive-optimizations -fno-thread-jumps
-  -fno-tree-loop-im -fno-tree-ch -fno-tree-dominator-opts -fira-loop-pressure)
-set(vgw_rm_os_files
-  areas/blit.cpp areas/rectangles.cpp coords/scale.cpp cursor/arrow_cursor.cpp cursor/cursor.cpp
-  cursor/offscreen_copy.cpp cursor/region_save.cpp shapes/row_span_table.cpp shapes/wide_arc.cpp
-  text/stroke_text.cpp)
-set(vgw_rm_all_passes_files
-  areas/blit.cpp coords/scale.cpp cursor/cursor.cpp cursor/offscreen_copy.cpp cursor/region_save.cpp
-  shapes/row_span_table.cpp shapes/wide_arc.cpp shapes/wide_line.cpp text/bitmap_text.cpp
-  text/stroke_text.cpp)
 # The files whose loops draw pixel by pixel or byte by byte are compiled for
-# speed, the rest of the image for size: each file is in this list because the
-# performance table shows a hot path slowing down when it is compiled for size,
-# or, for grid dots, point lists and turned bitmaps, which the table does not
-# measure, because their calls run 8 to 20 per cent longer. Files whose hot loops are single functions keep the rest
-# of their code small with a per-function optimize attribute instead.
+# speed: each file is in this list because the performance table
+# (scripts/bench.sh) shows a hot path slowing down when it is compiled for
+# size, or, for grid dots, point lists and turned bitmaps, which the table does
+# not measure, because their calls run 8 to 20 per cent longer. Files whose hot
+# loops are single functions keep the rest of their code small with a
+# per-function optimize attribute instead.
 set(VGW_REALMODE_SPEED_OPT "-O2" CACHE STRING "Optimization flags for the drawing loops")
 set(VGW_REALMODE_SPEED_FILES
   raster/adapter.cpp raster/primitives.cpp coords/lines.cpp
@@ -38,15 +21,40 @@ set(VGW_REALMODE_SPEED_FILES
   frame/dispatch.cpp
   CACHE STRING "Driver files, relative to driver/, compiled for speed")
 set(vgw_rm_speed_files ${VGW_REALMODE_SPEED_FILES})
-# Drawing loops that are as fast, and smaller, without the expensive
-# optimizations (measured as above).
-set(vgw_rm_speed_lean_files areas/grid_dots.cpp areas/read_back.cpp areas/turned_copy.cpp)
+separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
+
+# The rest of the image is compiled for size: -Oz, with the passes turned off
+# that, measured on this image, make it larger (threading jumps and hoisting
+# invariants copy code; the expensive optimizations and the dominator pass keep
+# more values live, and in 16-bit segments every spill carries prefixes), and
+# identical constants merged.
+set(vgw_rm_lean_passes -fmerge-all-constants -fno-expensive-optimizations -fno-thread-jumps
+  -fno-tree-loop-im -fno-tree-ch -fno-tree-dominator-opts -fira-loop-pressure)
+set(vgw_rm_opt -Oz ${vgw_rm_lean_passes})
+string(JOIN " " vgw_rm_lean ${vgw_rm_lean_passes})
+# Files, speed files among them, with flags of their own: the smallest code for
+# which no path of the performance table, and none of the drawing loops above,
+# runs longer; each entry is FILE=FLAGS.
+set(vgw_rm_file_opts
+  "areas/blit.cpp=-Os"
+  "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations"
+  "areas/read_back.cpp=-O2 -fno-expensive-optimizations"
+  "areas/rectangles.cpp=-Os ${vgw_rm_lean}"
+  "areas/turned_copy.cpp=-O2 -fno-expensive-optimizations"
+  "coords/scale.cpp=-Os"
+  "cursor/arrow_cursor.cpp=-Os ${vgw_rm_lean}"
+  "cursor/cursor.cpp=-Os"
+  "cursor/offscreen_copy.cpp=-Os"
+  "cursor/region_save.cpp=-Os"
+  "shapes/row_span_table.cpp=-Os"
+  "shapes/wide_arc.cpp=-Os -fno-tree-loop-im -fno-ipa-sra"
+  "shapes/wide_line.cpp=-Oz"
+  "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im"
+  "text/stroke_text.cpp=-Os -fno-expensive-optimizations")
 # The far entry keeps every register of the host (PUSHAD) before it calls the
 # dispatcher, so the dispatcher need not keep them: with EBX, ESI and EDI
 # free for it, it saves nothing before its jump through the slot table.
 set(vgw_rm_dispatch_flags -fcall-used-ebx -fcall-used-esi -fcall-used-edi -ffixed-ebp)
-set(vgw_rm_opt ${vgw_rm_size_opt})
-separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
 
 set(VGW_IMAGE_PATH ${PROJECT_BINARY_DIR}/VGW1024.EXE)
 set(VGW_IMAGE_SYM_PATH ${PROJECT_BINARY_DIR}/VGW1024.sym)
@@ -60,9 +68,11 @@ set(vgw_rm_linker_script ${vgw_rm_dir}/platform/realmode/image.ld)
 
 set(vgw_rm_target_flags ${VGW_REALMODE_TARGET_FLAGS} -I${vgw_rm_dir} -I${vgw_rm_dir}/platform/realmode)
 # No alignment padding between or inside functions: the 386 gains little from
-# it, and it would execute the padding in front of loops.
+# it, and it would execute the padding in front of loops. Data keeps the
+# alignment of its types only, not the 32 bytes the compiler gives large
+# arrays for caches a 386 does not have.
 set(vgw_rm_cxx_flags ${vgw_rm_target_flags} ${VGW_REALMODE_CXX_ONLY_FLAGS}
-  -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1)
+  -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1 -malign-data=abi)
 
 # The same folders as the native build (driver/CMakeLists.txt), plus the
 # realmode half of the seam; frame/native_header.cpp stands in for the header
@@ -81,18 +91,16 @@ foreach(src ${vgw_rm_dir}/frame/entry.S ${VGW_REALMODE_SOURCES})
     set(flags -I${vgw_rm_dir} -I${vgw_rm_dir}/platform/realmode)
   else()
     if(rel IN_LIST vgw_rm_speed_files)
-      set(flags ${vgw_rm_cxx_flags} ${vgw_rm_speed_opt})
-    elseif(rel IN_LIST vgw_rm_os_files)
-      set(flags ${vgw_rm_cxx_flags} -Os)
+      set(opt ${vgw_rm_speed_opt})
     else()
-      set(flags ${vgw_rm_cxx_flags} ${vgw_rm_opt})
+      set(opt ${vgw_rm_opt})
     endif()
-    if(NOT rel IN_LIST vgw_rm_speed_files AND NOT rel IN_LIST vgw_rm_all_passes_files)
-      list(APPEND flags ${vgw_rm_lean_passes})
-    endif()
-    if(rel IN_LIST vgw_rm_speed_lean_files)
-      list(APPEND flags -fno-expensive-optimizations)
-    endif()
+    foreach(entry ${vgw_rm_file_opts})
+      if(entry MATCHES "^${rel}=(.*)$")
+        separate_arguments(opt UNIX_COMMAND "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    set(flags ${vgw_rm_cxx_flags} ${opt})
   endif()
   if(rel STREQUAL "frame/dispatch.cpp")
     list(APPEND flags ${vgw_rm_dispatch_flags})
