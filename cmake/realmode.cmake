@@ -26,10 +26,11 @@ separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
 # The rest of the image is compiled for size: -Oz, with the passes turned off
 # that, measured on this image, make it larger (threading jumps and hoisting
 # invariants copy code; the expensive optimizations and the dominator pass keep
-# more values live, and in 16-bit segments every spill carries prefixes), and
+# more values live, and in 16-bit segments every spill carries prefixes; the
+# live ranges are shrunk before allocation for the same reason), and
 # identical constants merged.
 set(vgw_rm_lean_passes -fmerge-all-constants -fno-expensive-optimizations -fno-thread-jumps
-  -fno-tree-loop-im -fno-tree-ch -fno-tree-dominator-opts -fira-loop-pressure)
+  -fno-tree-loop-im -fno-tree-ch -fno-tree-dominator-opts -fira-loop-pressure -flive-range-shrinkage)
 set(vgw_rm_opt -Oz ${vgw_rm_lean_passes})
 string(JOIN " " vgw_rm_lean ${vgw_rm_lean_passes})
 # Files, speed files among them, with flags of their own: the smallest code for
