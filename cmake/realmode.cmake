@@ -40,7 +40,7 @@ set(vgw_rm_file_opts
   "areas/blit.cpp=-Os"
   "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations"
   "areas/read_back.cpp=-O2 -fno-expensive-optimizations"
-  "areas/rectangles.cpp=-Os ${vgw_rm_lean}"
+  "areas/rectangles.cpp=-Os -fno-expensive-optimizations"
   "areas/turned_copy.cpp=-O2 -fno-expensive-optimizations"
   "coords/scale.cpp=-Os"
   "cursor/arrow_cursor.cpp=-Os ${vgw_rm_lean}"
