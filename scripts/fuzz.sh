@@ -8,8 +8,10 @@
 #
 # campaign options: --native-calls N (default 10000000), --emulated-calls N (fresh random
 # sessions on both backends, default 1000000), --jobs N (processes; default $JOBS, or all
-# cores), --round S (seconds of libFuzzer between counts, default 300). The builds use at
-# most $BUILD_JOBS (default 5) compilers.
+# cores), --round S (seconds of libFuzzer between counts, default 300), --seed-base N (the
+# random sessions of job k use seed N + k; default 0, so a campaign can be repeated exactly,
+# and another base plays other sessions). The builds use at most $BUILD_JOBS (default 5)
+# compilers.
 #
 # The corpus is the committed fuzz/corpus, the seeds made from examples/*.calls and
 # fuzz/seeds/*.calls, and what the run adds; a campaign merges what it found back into
@@ -25,6 +27,7 @@ emulated_calls=1000000
 jobs=${JOBS:-$(nproc)}
 build_jobs=${BUILD_JOBS:-5}
 round=300
+seed_base=0
 smoke_seconds=60
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -32,6 +35,7 @@ while [ $# -gt 0 ]; do
     --emulated-calls) emulated_calls=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --round) round=$2; shift 2 ;;
+    --seed-base) seed_base=$2; shift 2 ;;
     --seconds) smoke_seconds=$2; shift 2 ;;
     *) echo "fuzz.sh: unknown option $1" >&2; exit 1 ;;
   esac
@@ -179,7 +183,7 @@ case "$mode" in
     per_job=$(( (emulated_calls + jobs - 1) / jobs ))
     pids=()
     for ((k = 0; k < jobs; k++)); do
-      "$tool" random --calls "$per_job" --seed $((k + 1)) > "$work/random-$k.log" 2>&1 &
+      "$tool" random --calls "$per_job" --seed $((seed_base + k + 1)) > "$work/random-$k.log" 2>&1 &
       pids+=($!)
     done
     for pid in "${pids[@]}"; do wait "$pid" || status=1; done
