@@ -14,12 +14,10 @@
 # not measure, because their calls run 8 to 20 per cent longer. Files whose hot
 # loops are single functions keep the rest of their code small with a
 # per-function optimize attribute instead.
-set(VGW_REALMODE_SPEED_OPT "-O2" CACHE STRING "Optimization flags for the drawing loops")
+set(VGW_REALMODE_SPEED_OPT "-O2")
 set(VGW_REALMODE_SPEED_FILES
   raster/adapter.cpp raster/primitives.cpp coords/lines.cpp
-  areas/bitmap_rows.cpp areas/read_back.cpp areas/grid_dots.cpp areas/turned_copy.cpp
-  frame/dispatch.cpp
-  CACHE STRING "Driver files, relative to driver/, compiled for speed")
+  areas/bitmap_rows.cpp areas/read_back.cpp areas/grid_dots.cpp areas/turned_copy.cpp)
 set(vgw_rm_speed_files ${VGW_REALMODE_SPEED_FILES})
 separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
 
@@ -52,9 +50,11 @@ set(vgw_rm_file_opts
   "shapes/wide_line.cpp=-Oz"
   "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im"
   "text/stroke_text.cpp=-Os -fno-expensive-optimizations")
-# The far entry keeps every register of the host (PUSHAD) before it calls the
-# dispatcher, so the dispatcher need not keep them: with EBX, ESI and EDI
-# free for it, it saves nothing before its jump through the slot table.
+# The far entry keeps every register of the host (PUSHAD) before it calls a
+# slot's handler through the handler table, so the handlers in the dispatcher
+# need not keep them: with EBX, ESI and EDI free, they save nothing. The
+# dispatcher is compiled for size: only its argument reads lie on the hot
+# path, and -O2 makes them no shorter.
 set(vgw_rm_dispatch_flags -fcall-used-ebx -fcall-used-esi -fcall-used-edi -ffixed-ebp)
 
 set(VGW_IMAGE_PATH ${PROJECT_BINARY_DIR}/VGW1024.EXE)

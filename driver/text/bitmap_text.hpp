@@ -50,19 +50,6 @@ void place_text(bool relative, int16_t x, int16_t y);
 void text_entry(bool relative, hw::FarPtr string, int16_t x, int16_t y);
 void text_cstr_entry(bool relative, int16_t max_len, hw::FarPtr string, int16_t x, int16_t y);
 
-// The table operations.
-inline void text(hw::FarPtr string, int16_t x, int16_t y) {
-  text_entry(false, string, x, y);
-}
-inline void text_rel(hw::FarPtr string, int16_t dx, int16_t dy) {
-  text_entry(true, string, dx, dy);
-}
-inline void text_cstr(int16_t max_len, hw::FarPtr string, int16_t x, int16_t y) {
-  text_cstr_entry(false, max_len, string, x, y);
-}
-inline void text_cstr_rel(int16_t max_len, hw::FarPtr string, int16_t dx, int16_t dy) {
-  text_cstr_entry(true, max_len, string, dx, dy);
-}
 void show_banner();
 
 }  // namespace vgw
