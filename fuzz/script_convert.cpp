@@ -81,7 +81,7 @@ SessionPlan plan_from_script(const host::CallScript& script, const std::string& 
   for (const host::Statement& st : script.statements) {
     if (st.kind == host::Statement::Kind::data) {
       index[st.name] = static_cast<uint16_t>(plan.blocks.size());
-      plan.blocks.push_back(BlockSpec{st.bytes, st.fixed, st.at_segment, st.at_offset});
+      plan.blocks.push_back(PlannedBlock{st.bytes, st.fixed, st.at_segment, st.at_offset});
       continue;
     }
     if (st.kind != host::Statement::Kind::call) continue;
@@ -97,17 +97,17 @@ SessionPlan plan_from_script(const host::CallScript& script, const std::string& 
       items.push_back(WordItem{0, static_cast<int>(k), true, a.data_name, a.offset});
       items.push_back(WordItem{0, static_cast<int>(k), false, a.data_name, a.offset});
     }
-    CallSpec call;
+    PlannedCall call;
     call.slot = st.operation.slot;
     for (unsigned w = 0; w < items.size();) {
-      ArgSpec arg;
+      PlannedArg arg;
       if (is_pointer_word(call.slot, w) && w + 1 < items.size()) {
         arg.is_pointer = true;
         const WordItem &s = items[w], &o = items[w + 1];
         if (s.pointer >= 0 && s.pointer == o.pointer) {
-          arg.pointer = PointerSpec{PointerKind::block, index.at(s.block), s.offset, 0};
+          arg.pointer = PlannedPointer{PointerKind::block, index.at(s.block), s.offset, 0};
         } else {
-          arg.pointer = PointerSpec{PointerKind::raw, 0, o.value, s.value};
+          arg.pointer = PlannedPointer{PointerKind::raw, 0, o.value, s.value};
         }
         w += 2;
       } else {
@@ -144,7 +144,7 @@ std::string script_from_plan(const SessionPlan& plan, const std::string& title) 
   SessionPlayer player(plan, host::BackendKind::native);
   std::vector<bool> named(plan.blocks.size());
   for (size_t i = 0; i < plan.blocks.size(); ++i) {
-    const BlockSpec& b = plan.blocks[i];
+    const PlannedBlock& b = plan.blocks[i];
     std::string where;
     if (b.fixed) where = "at " + hex(b.at_segment, 4) + ":" + hex(b.at_offset, 4) + " ";
     named[i] = player.block_placed(i) && !b.bytes.empty();
@@ -156,19 +156,19 @@ std::string script_from_plan(const SessionPlan& plan, const std::string& title) 
     }
   }
   for (size_t i = 0; i < plan.calls.size(); ++i) {
-    const CallSpec& c = plan.calls[i];
+    const PlannedCall& c = plan.calls[i];
     std::vector<std::string> findings;
     const PlayedCall pc = player.play(i, findings);
     std::string line(host::operation_at(c.slot).name);
     std::string note;
     size_t w = 0;
-    for (const ArgSpec& a : c.args) {
+    for (const PlannedArg& a : c.args) {
       if (!a.is_pointer) {
         line += " " + std::to_string(static_cast<int16_t>(a.word));
         ++w;
         continue;
       }
-      const PointerSpec& p = a.pointer;
+      const PlannedPointer& p = a.pointer;
       if (p.kind == PointerKind::block && p.block < plan.blocks.size() && named[p.block]) {
         line += " @b" + std::to_string(p.block);
         if (p.offset != 0) line += "+" + std::to_string(p.offset);

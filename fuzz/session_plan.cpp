@@ -95,11 +95,11 @@ size_t block_size(Reader& r, uint8_t size_class) {
   }
 }
 
-BlockSpec decode_block(Reader& r, size_t& sequential_bytes) {
+PlannedBlock decode_block(Reader& r, size_t& sequential_bytes) {
   const uint8_t k = r.byte();
   const uint8_t kind = k & 7, placement = (k >> 3) & 3;
   const bool flag = (k >> 5) & 1;
-  BlockSpec b;
+  PlannedBlock b;
   if (placement == 3) {
     b.fixed = true;
     const uint8_t s = r.byte();
@@ -153,11 +153,11 @@ BlockSpec decode_block(Reader& r, size_t& sequential_bytes) {
   return b;
 }
 
-PointerSpec decode_pointer(Reader& r, const std::vector<BlockSpec>& blocks) {
+PlannedPointer decode_pointer(Reader& r, const std::vector<PlannedBlock>& blocks) {
   const uint8_t t = r.byte();
   const uint8_t tag = t & 7;
   const uint16_t count = static_cast<uint16_t>(blocks.size());
-  PointerSpec p;
+  PlannedPointer p;
   const bool to_block = tag == tag_block || tag == tag_block_near || tag == tag_block_at || tag == tag_block_end;
   if (to_block && count == 0) return p;  // no blocks: the null pointer 0:0
   switch (tag) {
@@ -190,12 +190,12 @@ PointerSpec decode_pointer(Reader& r, const std::vector<BlockSpec>& blocks) {
   return p;
 }
 
-CallSpec decode_call(Reader& r, const std::vector<BlockSpec>& blocks) {
-  CallSpec c;
+PlannedCall decode_call(Reader& r, const std::vector<PlannedBlock>& blocks) {
+  PlannedCall c;
   c.slot = static_cast<uint8_t>(r.byte() % host::kOperations.size());
   const unsigned words = host::operation_at(c.slot).words;
   for (unsigned w = 0; w < words;) {
-    ArgSpec a;
+    PlannedArg a;
     if (is_pointer_word(c.slot, w)) {
       a.is_pointer = true;
       a.pointer = decode_pointer(r, blocks);
@@ -209,8 +209,8 @@ CallSpec decode_call(Reader& r, const std::vector<BlockSpec>& blocks) {
   return c;
 }
 
-ArgSpec word_arg(uint16_t w) { return ArgSpec{false, w, {}}; }
-ArgSpec block_arg(uint16_t block) { return ArgSpec{true, 0, PointerSpec{PointerKind::block, block, 0, 0}}; }
+PlannedArg word_arg(uint16_t w) { return PlannedArg{false, w, {}}; }
+PlannedArg block_arg(uint16_t block) { return PlannedArg{true, 0, PlannedPointer{PointerKind::block, block, 0, 0}}; }
 
 enum Prologue : uint8_t { kFullPrologue, kOpenOnly, kNoPrologue };
 
@@ -219,24 +219,24 @@ enum Prologue : uint8_t { kFullPrologue, kOpenOnly, kNoPrologue };
 void add_prologue(SessionPlan& plan, uint8_t mode, uint16_t max_scale, uint8_t view) {
   if (mode == kNoPrologue) return;
   const uint16_t seg = static_cast<uint16_t>(plan.blocks.size());
-  plan.blocks.push_back(BlockSpec{{0, 0}});
-  plan.blocks.push_back(BlockSpec{{0xEE}});
-  std::vector<CallSpec> prologue = {
-      CallSpec{0, {block_arg(seg), word_arg(max_scale), block_arg(static_cast<uint16_t>(seg + 1))}}};
+  plan.blocks.push_back(PlannedBlock{{0, 0}});
+  plan.blocks.push_back(PlannedBlock{{0xEE}});
+  std::vector<PlannedCall> prologue = {
+      PlannedCall{0, {block_arg(seg), word_arg(max_scale), block_arg(static_cast<uint16_t>(seg + 1))}}};
   if (mode == kFullPrologue) {
     const int16_t* v = kViews[view & 3];
     auto w = [](int16_t x) { return word_arg(static_cast<uint16_t>(x)); };
-    prologue.push_back(CallSpec{11, {w(v[0]), w(v[1]), w(v[2]), w(v[3])}});
-    prologue.push_back(CallSpec{12, {w(v[4]), w(v[5])}});
+    prologue.push_back(PlannedCall{11, {w(v[0]), w(v[1]), w(v[2]), w(v[3])}});
+    prologue.push_back(PlannedCall{12, {w(v[4]), w(v[5])}});
   }
   plan.calls.insert(plan.calls.begin(), prologue.begin(), prologue.end());
 }
 
 }  // namespace
 
-unsigned word_count(const CallSpec& call) {
+unsigned word_count(const PlannedCall& call) {
   unsigned n = 0;
-  for (const ArgSpec& a : call.args) n += a.is_pointer ? 2 : 1;
+  for (const PlannedArg& a : call.args) n += a.is_pointer ? 2 : 1;
   return n;
 }
 
@@ -296,7 +296,7 @@ std::vector<uint8_t> encode_session(const SessionPlan& plan) {
   w.byte(0xF0);
   w.byte(static_cast<uint8_t>(plan.blocks.size()));
   size_t sequential = 0;
-  for (const BlockSpec& b : plan.blocks) {
+  for (const PlannedBlock& b : plan.blocks) {
     const size_t limit = b.fixed ? kMaxFixedBlock : kMaxBlockBytes - sequential;
     if (b.bytes.size() > limit) throw std::invalid_argument("a data block too large for the fuzzer's host");
     if (!b.fixed) sequential += (b.bytes.size() + 1) & ~size_t{1};
@@ -309,15 +309,15 @@ std::vector<uint8_t> encode_session(const SessionPlan& plan) {
     w.word(static_cast<uint16_t>(b.bytes.size()));
     for (uint8_t byte : b.bytes) w.byte(byte);
   }
-  for (const CallSpec& c : plan.calls) {
+  for (const PlannedCall& c : plan.calls) {
     w.byte(c.slot);
-    for (const ArgSpec& a : c.args) {
+    for (const PlannedArg& a : c.args) {
       if (!a.is_pointer) {
         w.byte(kLiteralWord);
         w.word(a.word);
         continue;
       }
-      const PointerSpec& p = a.pointer;
+      const PlannedPointer& p = a.pointer;
       switch (p.kind) {
         case PointerKind::block:
           w.byte(tag_block_at);

@@ -12,7 +12,7 @@
 
 namespace fuzz {
 
-struct BlockSpec {
+struct PlannedBlock {
   std::vector<uint8_t> bytes;
   // Placed at at_segment:at_offset instead of the next free place of the
   // host's data area (a segment's end, for strings that wrap).
@@ -25,7 +25,7 @@ struct BlockSpec {
 // ScaleTable as they are when the call is made (segment 0 when there is none).
 enum class PointerKind : uint8_t { block, scratch, table, raw };
 
-struct PointerSpec {
+struct PlannedPointer {
   PointerKind kind = PointerKind::raw;
   uint16_t block = 0;    // for block pointers
   uint16_t offset = 0;   // added to the block's or buffer's address, modulo 65536
@@ -33,22 +33,22 @@ struct PointerSpec {
 };
 
 // One argument: a word, or a far pointer that stands for two words.
-struct ArgSpec {
+struct PlannedArg {
   bool is_pointer = false;
   uint16_t word = 0;
-  PointerSpec pointer;
+  PlannedPointer pointer;
 };
 
-struct CallSpec {
+struct PlannedCall {
   uint8_t slot = 0;
-  std::vector<ArgSpec> args;
+  std::vector<PlannedArg> args;
 };
 
 struct SessionPlan {
   uint16_t host_magic = 0xA55A;
   std::optional<uint16_t> free_paragraphs;  // DOS memory left free after driver_entry
-  std::vector<BlockSpec> blocks;
-  std::vector<CallSpec> calls;
+  std::vector<PlannedBlock> blocks;
+  std::vector<PlannedCall> calls;
 };
 
 // The fuzzer's limits: calls of one session, and bytes of the host's data
@@ -62,6 +62,6 @@ SessionPlan decode_session(std::span<const uint8_t> bytes);
 std::vector<uint8_t> encode_session(const SessionPlan& plan);
 
 // Argument words a call takes, a pointer counting two.
-unsigned word_count(const CallSpec& call);
+unsigned word_count(const PlannedCall& call);
 
 }  // namespace fuzz

@@ -104,7 +104,7 @@ SessionPlayer::SessionPlayer(const SessionPlan& plan, host::BackendKind backend)
   }
 
   for (size_t i = 0; i < plan.blocks.size(); ++i) {
-    const BlockSpec& b = plan.blocks[i];
+    const PlannedBlock& b = plan.blocks[i];
     const std::string label = "b" + std::to_string(i);
     hw::FarPtr at{0, 0};
     bool placed = true;
@@ -136,15 +136,15 @@ vgw::DriverData SessionPlayer::state() const {
   return d;
 }
 
-std::vector<uint16_t> SessionPlayer::resolve(const CallSpec& call) const {
+std::vector<uint16_t> SessionPlayer::resolve(const PlannedCall& call) const {
   std::vector<uint16_t> words;
   const vgw::DrawState s = state().state;
-  for (const ArgSpec& a : call.args) {
+  for (const PlannedArg& a : call.args) {
     if (!a.is_pointer) {
       words.push_back(a.word);
       continue;
     }
-    const PointerSpec& p = a.pointer;
+    const PlannedPointer& p = a.pointer;
     hw::FarPtr at{p.offset, p.segment};
     switch (p.kind) {
       case PointerKind::block:
@@ -195,10 +195,10 @@ std::string SessionPlayer::host_fault(unsigned slot, const std::vector<FarAccess
 }
 
 PlayedCall SessionPlayer::play(size_t i, std::vector<std::string>& findings) {
-  const CallSpec& spec = plan_.calls.at(i);
+  const PlannedCall& call = plan_.calls.at(i);
   PlayedCall pc;
-  pc.slot = spec.slot;
-  pc.words = resolve(spec);
+  pc.slot = call.slot;
+  pc.words = resolve(call);
   machine::Machine& m = session_->machine();
   const std::vector<FarAccess> accesses = far_accesses(pc.slot, pc.words, m.memory);
   pc.skip_reason = host_fault(pc.slot, accesses);

@@ -64,7 +64,7 @@ class SessionPlayer {
   bool block_placed(size_t i) const { return placed_.at(i); }
 
  private:
-  std::vector<uint16_t> resolve(const CallSpec& call) const;
+  std::vector<uint16_t> resolve(const PlannedCall& call) const;
   std::string host_fault(unsigned slot, const std::vector<struct FarAccess>& accesses) const;
   // The parts of the ScaleTable and the ScratchBuffer the call may not write.
   void deny_unused_buffers(unsigned slot, const vgw::DrawState& s, const std::vector<struct FarAccess>& accesses) const;

@@ -38,7 +38,7 @@ TEST(SessionPlan, AnyBytesDecodeToCallsThatFitTheirSlots) {
   for (uint32_t seed = 1; seed <= 200; ++seed) {
     const fuzz::SessionPlan plan = fuzz::decode_session(random_bytes(seed, seed * 7));
     EXPECT_LE(plan.calls.size(), fuzz::kMaxCalls + 3);
-    for (const fuzz::CallSpec& c : plan.calls) {
+    for (const fuzz::PlannedCall& c : plan.calls) {
       ASSERT_LT(c.slot, 52u);
       EXPECT_EQ(fuzz::word_count(c), host::operation_at(c.slot).words) << host::operation_at(c.slot).name;
     }
