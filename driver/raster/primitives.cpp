@@ -57,6 +57,16 @@ inline void write_run(uint16_t row, uint16_t xs, uint16_t xe, uint8_t dash) {
   put(offset, static_cast<uint8_t>(mask & RightEdgeMask.mask[xe & 7]));
 }
 
+// The rows an x-major walk from row y1 to row y2 (ady rows, downwards when
+// `down`) steps through before it crosses between rows 511 and 512; all ady
+// when it does not cross, which the result then says.
+inline bool rows_before_crossing(int16_t y1, int16_t y2, bool down, uint16_t ady, uint16_t& part) {
+  part = ady;
+  if (!(down ? y1 < kBankRows && y2 >= kBankRows : y1 >= kBankRows && y2 < kBankRows)) return false;
+  part = static_cast<uint16_t>(down ? kBankRows - y1 : y1 - (kBankRows - 1));
+  return true;
+}
+
 // Bresenham with x the major axis, from the endpoint with the smaller x, walked
 // as the runs of pixels that share a row: while the decision term is 0 or
 // less the walk goes straight on along the row; when it is positive the run
@@ -82,12 +92,8 @@ void x_major(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   const int32_t diagonal = straight - 2 * int32_t{static_cast<int16_t>(x2 - x1)};
   int32_t d = straight - (x2 - x1) - 1;
   // The runs before the walk crosses between rows 511 and 512, if it does.
-  uint16_t part = ady;
-  bool crossing = false;
-  if (down ? y1 < kBankRows && y2 >= kBankRows : y1 >= kBankRows && y2 < kBankRows) {
-    part = static_cast<uint16_t>(down ? kBankRows - y1 : y1 - (kBankRows - 1));
-    crossing = true;
-  }
+  uint16_t part;
+  bool crossing = rows_before_crossing(y1, y2, down, ady, part);
   // Columns x1, x1 + 1, x1 + 4, x1 + 5 ... draw: 0xCC turned right by x1 AND 3.
   const uint8_t dash = static_cast<uint8_t>(0xCCCC >> (x1 & 3));
   invalidate_bank();
@@ -129,12 +135,8 @@ void x_major_solid(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   const int16_t straight = static_cast<int16_t>(2 * ady);
   const int16_t turn = static_cast<int16_t>(-2 * adx);
   int16_t term = static_cast<int16_t>(-adx - 1);
-  uint16_t part = ady;
-  bool crossing = false;
-  if (down ? y1 < kBankRows && y2 >= kBankRows : y1 >= kBankRows && y2 < kBankRows) {
-    part = static_cast<uint16_t>(down ? kBankRows - y1 : y1 - (kBankRows - 1));
-    crossing = true;
-  }
+  uint16_t part;
+  bool crossing = rows_before_crossing(y1, y2, down, ady, part);
   invalidate_bank();
   uint16_t offset = frame_address(x1, y1);
   uint16_t bits = static_cast<uint16_t>(PixelBit.mask[x1 & 7] << 8);
