@@ -1,0 +1,86 @@
+// VGWREC.EXE under DOSBox's own DOS: VGWHOST loads it in the driver's place,
+// it finds the driver and its log through the environment, and the recording
+// it makes there decodes into a script that the emulated and native backends
+// play with the results and the picture DOSBox showed. Needs Debian's dosbox.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "host/operations.hpp"
+#include "tests/dos/dos_test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of the calls' results, and the script's statements without comments.
+std::vector<std::string> lines(const std::string& text, bool (*keep)(const std::string&)) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (keep(line)) out.push_back(line);
+  return out;
+}
+bool is_result(const std::string& l) {
+  return host::find_operation(l.substr(0, l.find(' '))) && l.find(" -> ") != std::string::npos;
+}
+bool is_statement(const std::string& l) {
+  return !l.empty() && l[0] != '#';
+}
+
+TEST(DosboxRecording, RecordedUnderDosboxReplaysEverywhere) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("vgw1024_dosbox_rec_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string script = std::string(VGW_EXAMPLES_DIR) + "/bank0.calls";
+  const std::string rec = (dir / "bank0.rec").string(),
+                    decoded = (dir / "bank0.decoded.calls").string();
+
+  const dostest::CommandRun plain =
+      dostest::run_command("run " + script + " --backend dosbox", "", false);
+  ASSERT_EQ(plain.status, 0);
+  const dostest::CommandRun recorded =
+      dostest::run_command("run " + script + " --backend dosbox --record " + rec + " --frame " +
+                               (dir / "dosbox.frame").string(),
+                           "", false);
+  ASSERT_EQ(recorded.status, 0)
+      << dostest::run_command("run " + script + " --backend dosbox --record " + rec).output;
+  EXPECT_EQ(recorded.output, plain.output);
+
+  ASSERT_EQ(dostest::run_command("decode " + rec + " -o " + decoded).status, 0);
+  const std::vector<uint8_t> dosbox_frame = bytes_of(dir / "dosbox.frame");
+  ASSERT_EQ(dosbox_frame.size(), 1024u * 512);
+  for (const char* backend : {"emulated", "native"}) {
+    SCOPED_TRACE(backend);
+    const fs::path frame = dir / (std::string(backend) + ".frame");
+    const dostest::CommandRun replay = dostest::run_command(
+        "run " + decoded + " --backend " + backend + " --frame " + frame.string(), "", false);
+    ASSERT_EQ(replay.status, 0);
+    EXPECT_EQ(lines(replay.output, is_result), lines(plain.output, is_result));
+    const std::vector<uint8_t> f = bytes_of(frame);
+    ASSERT_EQ(f.size(), 1024u * 768);
+    EXPECT_TRUE(std::equal(dosbox_frame.begin(), dosbox_frame.end(), f.begin()));
+  }
+
+  // The same session recorded on the emulated backend decodes into the same
+  // statements: the same calls, words and data, read and returned alike.
+  const std::string emulated_rec = (dir / "emulated.rec").string();
+  ASSERT_EQ(dostest::run_command("run " + script + " --record " + emulated_rec).status, 0);
+  const dostest::CommandRun a = dostest::run_command("decode " + rec, "", false);
+  const dostest::CommandRun b = dostest::run_command("decode " + emulated_rec, "", false);
+  EXPECT_EQ(lines(a.output, is_statement), lines(b.output, is_statement));
+  EXPECT_GT(lines(a.output, is_statement).size(), 100u);
+  fs::remove_all(dir);
+}
+
+}  // namespace
