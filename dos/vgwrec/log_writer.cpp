@@ -32,9 +32,39 @@ void LogWriter::put32(uint32_t v) {
   put16(static_cast<uint16_t>(v >> 16));
 }
 
+namespace {
+
+// n bytes from segment:offset into the recorder's own memory, one string move.
+void copy_far(uint8_t* to, uint16_t segment, uint16_t offset, uint16_t n) {
+  uint32_t di = reinterpret_cast<uintptr_t>(to) & 0xFFFF, si = offset;
+  uint32_t cx = n;
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %w3, %%ds\n\t"
+      "rep movsb (%%si), %%es:(%%di)\n\t"
+      "popw %%ds"
+      : "+D"(di), "+S"(si), "+c"(cx)
+      : "r"(segment)
+      : "memory");
+}
+
+}  // namespace
+
 void LogWriter::put_far(uint16_t segment, uint16_t offset, uint16_t count) {
-  for (uint16_t i = 0; i < count && open_; ++i)
-    put8(dos::peek8(segment, static_cast<uint16_t>(offset + i)));
+  // In pieces that fit the buffer and end at the segment's end, where the
+  // offset wraps.
+  while (count > 0 && open_) {
+    if (used_ == kBufferBytes) flush();
+    if (!open_) return;
+    uint32_t n = count;
+    const uint32_t room = static_cast<uint32_t>(kBufferBytes - used_);
+    if (n > room) n = room;
+    if (n > 0x10000u - offset) n = 0x10000u - offset;
+    copy_far(buffer_ + used_, segment, offset, static_cast<uint16_t>(n));
+    used_ = static_cast<uint16_t>(used_ + n);
+    offset = static_cast<uint16_t>(offset + n);
+    count = static_cast<uint16_t>(count - n);
+  }
 }
 
 void LogWriter::flush() {

@@ -40,6 +40,11 @@ struct Recorder {
   uint16_t driver_segment = 0;
   uint16_t table_segment = 0;  // the driver's table, as its driver_entry gave it
   uint16_t table_offset = 0;
+  // The names from the host's environment, kept here rather than on the
+  // recorder's small stack.
+  char driver_path[vgwrec::kPathBytes] = "VGW1024.EXE";
+  char log_path[vgwrec::kPathBytes] = "VGWREC.LOG";
+  char flush[vgwrec::kPathBytes] = {};
 };
 
 constinit Recorder g_rec;
@@ -92,8 +97,10 @@ class Message {
   uint16_t used_ = 0;
 };
 
+constinit Message g_message;
+
 void report(const char* what, const char* path, uint16_t error) {
-  Message m;
+  Message& m = g_message;
   m.put("VGWREC: ");
   m.put(what);
   m.put(path);
@@ -148,21 +155,16 @@ void start(uint16_t magic) {
   // needs: the recorder's own size here, before the driver's block is taken.
   if (magic != 0xA55A) dos::resize(own_segment(), own_paragraphs());
 
-  char driver_path[vgwrec::kPathBytes] = "VGW1024.EXE";
-  char log_path[vgwrec::kPathBytes] = "VGWREC.LOG";
-  if (!vgwrec::find_environment("VGWREC_DRIVER", driver_path)) {
-    const char fallback[] = "VGW1024.EXE";
-    for (unsigned i = 0; i < sizeof fallback; ++i) driver_path[i] = fallback[i];
+  // A name that is not there, or does not fit, leaves the default in place.
+  const char* driver_path = g_rec.driver_path;
+  const char* log_path = g_rec.log_path;
+  if (!vgwrec::find_environment("VGWREC_DRIVER", g_rec.driver_path)) driver_path = "VGW1024.EXE";
+  if (!vgwrec::find_environment("VGWREC_LOG", g_rec.log_path)) log_path = "VGWREC.LOG";
+  if (vgwrec::find_environment("VGWREC_FLUSH", g_rec.flush)) {
+    const char* f = g_rec.flush;
+    g_rec.flush_every_call = (f[0] | 0x20) == 'c' && (f[1] | 0x20) == 'a' && (f[2] | 0x20) == 'l' &&
+                             (f[3] | 0x20) == 'l' && f[4] == 0;
   }
-  if (!vgwrec::find_environment("VGWREC_LOG", log_path)) {
-    const char fallback[] = "VGWREC.LOG";
-    for (unsigned i = 0; i < sizeof fallback; ++i) log_path[i] = fallback[i];
-  }
-
-  char flush[vgwrec::kPathBytes];
-  if (vgwrec::find_environment("VGWREC_FLUSH", flush))
-    g_rec.flush_every_call = (flush[0] | 0x20) == 'c' && (flush[1] | 0x20) == 'a' &&
-                             (flush[2] | 0x20) == 'l' && (flush[3] | 0x20) == 'l' && flush[4] == 0;
 
   vgwrec::LoadedDriver driver;
   if (!vgwrec::load_driver(driver_path, driver)) {
