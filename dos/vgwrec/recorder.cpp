@@ -12,7 +12,7 @@
 extern "C" {
 uint32_t vgwrec_far_call(uint32_t target, const uint16_t* words, uint32_t count);
 extern uint8_t vgwrec_host_stack[6];    // the host's ESP, then its SS
-extern const char vgwrec_paragraphs[];  // from the linker script: only the address counts
+extern const char vgw_image_paragraphs[];  // from the linker script: only the address counts
 uint32_t vgwrec_call(uint32_t slot);
 }
 
@@ -57,7 +57,7 @@ uint16_t own_segment() {
 }
 
 uint16_t own_paragraphs() {
-  return dos::near_offset(vgwrec_paragraphs);
+  return dos::near_offset(vgw_image_paragraphs);
 }
 
 // Argument i of a call of n words, in push order, where the host left it.

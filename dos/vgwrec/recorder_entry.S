@@ -17,28 +17,28 @@
 /* ---- Header, at image offset 0 ------------------------------------------ */
 
         .section .vgwrec_header, "ax", @progbits
-        .globl  vgwrec_image_start
-vgwrec_image_start:
+        .globl  vgw_image_start
+vgw_image_start:
         .byte   0xE9
-        .word   driver_entry - (vgwrec_image_start + 3)
+        .word   driver_entry - (vgw_image_start + 3)
 
-.if . - vgwrec_image_start != 0x03
+.if . - vgw_image_start != 0x03
         .error  "device-name pointer not at offset 0x03"
 .endif
-        .word   vgwrec_device_name
+        .word   vgw_device_name
 device_name_segment:
         .word   0
 
-.if . - vgwrec_image_start != 0x07
+.if . - vgw_image_start != 0x07
         .error  "notice not at offset 0x07"
 .endif
-        .globl  vgwrec_notice
-vgwrec_notice:
+        .globl  vgw_notice
+vgw_notice:
         .ascii  "VGWREC: records every call a host makes to VGW1024.EXE, then passes it on."
         .ascii  "   "
         .byte   0x0D, 0x0A, '$'
 
-.if . - vgwrec_image_start != 0x57
+.if . - vgw_image_start != 0x57
         .error  "the notice is not 80 bytes: return stubs not at offset 0x57"
 .endif
         .byte   0xCB
@@ -47,11 +47,11 @@ vgwrec_notice:
         .word   \bytes
         .endr
 
-.if . - vgwrec_image_start != TABLE_OFFSET
+.if . - vgw_image_start != TABLE_OFFSET
         .error  "FunctionTable not at offset 0x73"
 .endif
-        .globl  vgwrec_function_table
-vgwrec_function_table:
+        .globl  vgw_function_table
+vgw_function_table:
         .altmacro
         .macro  table_word n
         .word   far_entry_\n
@@ -84,7 +84,7 @@ far_entry_\n:
         .endif
         .endm
 
-.if . - vgwrec_image_start != ENTRY_OFFSET
+.if . - vgw_image_start != ENTRY_OFFSET
         .error  "driver_entry not at offset 0xDB"
 .endif
         .globl  driver_entry
@@ -107,8 +107,8 @@ driver_entry:
    them. The host's stack takes only the far entry's near return: the
    recorder's work runs on its own stack. */
 #define FLAGS_BYTES 4
-#define SAVED_AX (vgwrec_stack_top - FLAGS_BYTES - 4)
-#define SAVED_DX (vgwrec_stack_top - FLAGS_BYTES - 12)
+#define SAVED_AX (vgw_stack_top - FLAGS_BYTES - 4)
+#define SAVED_DX (vgw_stack_top - FLAGS_BYTES - 12)
 
 common_entry:
         movl    %esp, %cs:vgwrec_host_stack
@@ -201,9 +201,9 @@ vgwrec_load_overlay:
 
 /* ---- Variables ----------------------------------------------------------- */
 
-        .section .rodata.vgwrec_device_name, "a", @progbits
-        .globl  vgwrec_device_name
-vgwrec_device_name:
+        .section .rodata.vgw_device_name, "a", @progbits
+        .globl  vgw_device_name
+vgw_device_name:
         .asciz  "ATI VGAWONDER - 1024x768 16 color(Experimental)"
 
         .data
@@ -214,7 +214,7 @@ vgwrec_host_stack:                      /* the host's ESP, then its SS (for LSS)
         .word   0
         .balign 2
 own_stack:                              /* the top of the recorder's stack, then its segment */
-        .long   vgwrec_stack_top
+        .long   vgw_stack_top
         .word   0
         .balign 4
 far_target:

@@ -6,7 +6,7 @@
 
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
-ENTRY(vgwrec_image_start)
+ENTRY(vgw_image_start)
 
 VGWREC_STACK_SIZE = 1024;
 
@@ -16,6 +16,7 @@ SECTIONS
     KEEP(*(.vgwrec_header))
     FILL(0x90909090)
     *(.text .text.*)
+    vgw_code_end = .;
     FILL(0)
     *(.rodata .rodata.*)
     *(.data .data.*)
@@ -23,10 +24,11 @@ SECTIONS
     . = ALIGN(16);
     vgw_stack_bottom = .;
     . += VGWREC_STACK_SIZE;
-    vgwrec_stack_top = .;
+    vgw_stack_top = .;
   }
 
-  vgwrec_paragraphs = ABSOLUTE(vgwrec_stack_top) >> 4;
+  vgw_image_end = ABSOLUTE(vgw_stack_top);
+  vgw_image_paragraphs = ABSOLUTE(vgw_stack_top) >> 4;
 
   .vgw_relocs 0 : { KEEP(*(.vgw_relocs)) }
 
@@ -40,7 +42,7 @@ SECTIONS
 /* The recorder answers driver_entry with the driver's size: a host that
    shrinks its block to that must keep all of the recorder (0x4C5
    paragraphs, the size the driver reports). */
-ASSERT(vgwrec_stack_top <= 0x4C50, "VGWREC is larger than the driver it stands in for")
-ASSERT(vgwrec_image_start == 0, "the header is not at offset 0")
+ASSERT(vgw_stack_top <= 0x4C50, "VGWREC is larger than the driver it stands in for")
+ASSERT(vgw_image_start == 0, "the header is not at offset 0")
 ASSERT(SIZEOF(.vgwrec_constructors) == 0, "a global needs a constructor: make it constinit")
 ASSERT(SIZEOF(.vgwrec_linker_tables) == 0, "VGWREC needs a GOT, PLT or dynamic relocations")
