@@ -49,8 +49,9 @@ options:
                              writes, port writes and bank-register writes
   --trace                    print each call and its argument words before it runs
   --frames DIR               write DIR/frame-00001.png, ... : the screen after every call that
-                             changed it, and DIR/frames.txt naming each frame's call; frames
-                             of an earlier run in DIR are removed first
+                             changed it, DIR/frames.txt naming each frame's call, and
+                             DIR/index.html, a page to step through them; frames of an
+                             earlier run in DIR are removed first
   --frames-every N           with --frames: a frame after every Nth call instead, and the last
   --magic N                  host_magic passed to driver_entry (default 0xA55A)
   --free-paragraphs N        leave only N paragraphs of DOS memory free after driver_entry
