@@ -16,20 +16,14 @@ bool LogWriter::create(const char* path, uint16_t& dos_error) {
   return true;
 }
 
-void LogWriter::put8(uint8_t v) {
-  if (!open_) return;
-  if (used_ == kBufferBytes) flush();
-  buffer_[used_++] = v;
-}
-
-void LogWriter::put16(uint16_t v) {
-  put8(static_cast<uint8_t>(v));
-  put8(static_cast<uint8_t>(v >> 8));
-}
-
-void LogWriter::put32(uint32_t v) {
-  put16(static_cast<uint16_t>(v));
-  put16(static_cast<uint16_t>(v >> 16));
+void LogWriter::put_slow(const void* bytes, uint16_t n) {
+  const uint8_t* b = static_cast<const uint8_t*>(bytes);
+  for (uint16_t i = 0; i < n; ++i) {
+    if (used_ == kBufferBytes) flush();
+    // A recording that has ended keeps nothing.
+    if (!open_) used_ = 0;
+    buffer_[used_++] = b[i];
+  }
 }
 
 namespace {

@@ -15,9 +15,29 @@ class LogWriter {
   bool create(const char* path, uint16_t& dos_error);
   bool open() const { return open_; }
 
-  void put8(uint8_t v);
-  void put16(uint16_t v);
-  void put32(uint32_t v);
+  // Little-endian numbers; the common case, room in the buffer, inline.
+  void put8(uint8_t v) {
+    if (used_ < kBufferBytes)
+      buffer_[used_++] = v;
+    else
+      put_slow(&v, 1);
+  }
+  void put16(uint16_t v) {
+    if (used_ <= kBufferBytes - 2) {
+      __builtin_memcpy(buffer_ + used_, &v, 2);
+      used_ = static_cast<uint16_t>(used_ + 2);
+    } else {
+      put_slow(&v, 2);
+    }
+  }
+  void put32(uint32_t v) {
+    if (used_ <= kBufferBytes - 4) {
+      __builtin_memcpy(buffer_ + used_, &v, 4);
+      used_ = static_cast<uint16_t>(used_ + 4);
+    } else {
+      put_slow(&v, 4);
+    }
+  }
   // `count` bytes of far memory, the offset wrapping within the segment.
   void put_far(uint16_t segment, uint16_t offset, uint16_t count);
   // Hands what the buffer holds to DOS. A write DOS refuses or cuts short
@@ -28,6 +48,9 @@ class LogWriter {
   void commit();
 
  private:
+  // Bytes that do not fit: the buffer goes to DOS first.
+  void put_slow(const void* bytes, uint16_t n);
+
   uint8_t buffer_[kBufferBytes] = {};
   uint16_t used_ = 0;
   uint16_t handle_ = 0;
