@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
-#include <utility>
 
 #include "host/operations.hpp"
 
@@ -157,9 +156,11 @@ std::string recording_to_script(const Recording& rec, const std::string& source)
   if (!rec.entries.empty() && rec.entries.front().host_magic != 0xA55A)
     out << "# play it with --magic 0x" << hex4(rec.entries.front().host_magic) << "\n";
 
-  // Blocks already placed: (segment, offset) and the bytes the call read
-  // there; output blocks by their address alone.
-  std::map<std::pair<std::pair<uint16_t, uint16_t>, std::vector<uint8_t>>, std::string> inputs;
+  // Blocks already placed: what a call read, by its bytes (the driver reads
+  // them through the pointer alone, so any copy of them will do, and a host
+  // that rewrites one buffer for every string gets a block for each string it
+  // put there, once); output blocks by the host's address.
+  std::map<std::vector<uint8_t>, std::string> inputs;
   std::map<std::pair<uint16_t, uint16_t>, std::string> outputs;
   for (size_t i = 0; i < rec.calls.size(); ++i) {
     const RecordedCall& c = rec.calls[i];
@@ -184,7 +185,7 @@ std::string recording_to_script(const Recording& rec, const std::string& source)
       }
       const RecordedRegion* r = region_at(c.read, segment, offset);
       const std::vector<uint8_t> bytes = r ? r->bytes : std::vector<uint8_t>{};
-      auto [it, added] = inputs.try_emplace({{segment, offset}, bytes}, name);
+      auto [it, added] = inputs.try_emplace(bytes, name);
       if (added) out << "data " << name << " " << data_text(p.data, bytes) << "\n";
       pointer_names[p.word] = it->second;
     }

@@ -1,6 +1,7 @@
 #include "dos/vgwrec/log_writer.hpp"
 
 #include "dos/dos_api.hpp"
+#include "dos/vgwrec/far_copy.hpp"
 
 namespace vgwrec {
 
@@ -25,24 +26,6 @@ void LogWriter::put_slow(const void* bytes, uint16_t n) {
     buffer_[used_++] = b[i];
   }
 }
-
-namespace {
-
-// n bytes from segment:offset into the recorder's own memory, one string move.
-void copy_far(uint8_t* to, uint16_t segment, uint16_t offset, uint16_t n) {
-  uint32_t di = reinterpret_cast<uintptr_t>(to) & 0xFFFF, si = offset;
-  uint32_t cx = n;
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %w3, %%ds\n\t"
-      "rep movsb (%%si), %%es:(%%di)\n\t"
-      "popw %%ds"
-      : "+D"(di), "+S"(si), "+c"(cx)
-      : "r"(segment)
-      : "memory");
-}
-
-}  // namespace
 
 void LogWriter::put_far(uint16_t segment, uint16_t offset, uint16_t count) {
   // In pieces that fit the buffer and end at the segment's end, where the

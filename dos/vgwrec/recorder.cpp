@@ -6,12 +6,13 @@
 #include "dos/dos_api.hpp"
 #include "dos/vgwrec/call_regions.hpp"
 #include "dos/vgwrec/driver_loader.hpp"
+#include "dos/vgwrec/far_copy.hpp"
 #include "dos/vgwrec/log_writer.hpp"
 #include "dos/vgwrec/recording_format.h"
 
 extern "C" {
 uint32_t vgwrec_far_call(uint32_t target, const uint16_t* words, uint32_t count);
-extern uint8_t vgwrec_host_stack[6];    // the host's ESP, then its SS
+extern uint8_t vgwrec_host_stack[6];       // the host's ESP, then its SS
 extern const char vgw_image_paragraphs[];  // from the linker script: only the address counts
 uint32_t vgwrec_call(uint32_t slot);
 }
@@ -60,12 +61,20 @@ uint16_t own_paragraphs() {
   return dos::near_offset(vgw_image_paragraphs);
 }
 
-// Argument i of a call of n words, in push order, where the host left it.
+// The n argument words of a call where the host left them, in push order:
+// the first pushed lies highest.
 void read_words(uint8_t n, uint16_t (&out)[9]) {
   const uint16_t sp = static_cast<uint16_t>(vgwrec_host_stack[0] | (vgwrec_host_stack[1] << 8));
   const uint16_t ss = static_cast<uint16_t>(vgwrec_host_stack[4] | (vgwrec_host_stack[5] << 8));
-  for (uint8_t i = 0; i < n; ++i)
-    out[i] = dos::peek16(ss, static_cast<uint16_t>(sp + 6 + 2 * (n - 1 - i)));
+  const uint16_t at = static_cast<uint16_t>(sp + 6);
+  uint16_t stacked[9];
+  if (n == 0) return;
+  if (static_cast<uint32_t>(at) + 2u * n <= 0x10000u) {
+    vgwrec::copy_far(stacked, ss, at, static_cast<uint16_t>(2 * n));
+  } else {  // the host's stack wraps within its segment
+    for (uint8_t i = 0; i < n; ++i) stacked[i] = dos::peek16(ss, static_cast<uint16_t>(at + 2 * i));
+  }
+  for (uint8_t i = 0; i < n; ++i) out[i] = stacked[n - 1 - i];
 }
 
 // ---- Failure report -------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 #include "host/recording.hpp"
 #include "host/recording_script.hpp"
@@ -122,6 +123,47 @@ TEST(RecordingFormat, RandomBytesNeverCrashTheReader) {
     const std::string text = host::recording_to_script(rec, "random.log");
     ASSERT_NO_THROW(host::parse_call_script(text, "random.calls")) << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A block for every distinct piece of data, named after the first call that
+// read it; the host's output places once each; the comments say what came back.
+TEST(RecordingScript, BlocksNamedAfterTheFirstCallThatReadThem) {
+  rectest::TempDir dir;
+  const host::CallScript script = host::parse_call_script(
+      "data a counted \"X\"\ndata b counted \"X\"\ndata c cstr \"Y\\\"\\\\\\x01\"\n"
+      "data seg zero 2\ndata st zero 1\ndata p words 7 7\n"
+      "open_display @seg 1 @st\nget_colour\ntext @a 1 2\ntext_rel @b 3 -4\n"
+      "text_cstr 10 @c 5 6\nalloc_buffers @seg 1 @st\nplot_points 1 @p\n",
+      "names.calls");
+  rectest::play_recorded(script, (dir / "n.log").string());
+  const host::Recording rec = host::parse_recording(rectest::file_bytes(dir / "n.log"));
+  ASSERT_FALSE(rec.damage_offset) << rec.damage;
+  const std::string text = host::recording_to_script(rec, "n.log");
+  std::vector<std::string> statements;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty() && l[0] != '#') statements.push_back(l);
+  const std::vector<std::string> expected = {
+      "data open_display_1_1 zero 2",
+      "data open_display_1_2 zero 1",
+      "open_display @open_display_1_1 1 @open_display_1_2",
+      "get_colour",
+      "data text_3 counted \"X\"",
+      "text @text_3 1 2",
+      "text_rel @text_3 3 -4",
+      "data text_cstr_5 cstr \"Y\\\"\\\\\\x01\"",
+      "text_cstr 10 @text_cstr_5 5 6",
+      "alloc_buffers @open_display_1_1 1 @open_display_1_2",
+      "data plot_points_7 words 7 7",
+      "plot_points 1 @plot_points_7",
+  };
+  EXPECT_EQ(statements, expected) << text;
+  EXPECT_NE(text.find("# -> 0; scratch_seg "), std::string::npos) << text;
+  EXPECT_NE(text.find("# -> 15\n"), std::string::npos) << text;
 }
 
 }  // namespace
