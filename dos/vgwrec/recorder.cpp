@@ -12,8 +12,10 @@
 
 extern "C" {
 uint32_t vgwrec_far_call(uint32_t target, const uint16_t* words, uint32_t count);
-extern uint8_t vgwrec_host_stack[6];       // the host's ESP, then its SS
-extern const char vgw_image_paragraphs[];  // from the linker script: only the address counts
+extern uint8_t vgwrec_host_stack[6];  // the host's ESP, then its SS
+extern const char vgw_image_paragraphs[];
+extern const char vgw_notice[];  // the header's 80 bytes at offset 7  // from the linker script:
+                                 // only the address counts
 uint32_t vgwrec_call(uint32_t slot);
 }
 
@@ -108,15 +110,30 @@ class Message {
 
 constinit Message g_message;
 
-void report(const char* what, const char* path, uint16_t error) {
+// What went wrong, with DOS's error code where DOS refused.
+void report(const char* what, const char* path, uint16_t error, const char* after = "") {
   Message& m = g_message;
   m.put("VGWREC: ");
   m.put(what);
   m.put(path);
-  m.put(" (DOS error ");
-  m.put_decimal(error);
-  m.put("); the host's calls draw nothing");
+  m.put(after);
+  if (error != 0) {
+    m.put(" (DOS error ");
+    m.put_decimal(error);
+    m.put(")");
+  }
+  m.put("; the host's calls draw nothing");
   m.say();
+}
+
+// The image at `segment` is a recorder: its notice is ours. (The recorder
+// put in the driver's place under the driver's name, with no VGWREC_DRIVER
+// naming the real one, would load itself.)
+bool is_recorder(uint16_t segment) {
+  for (uint16_t i = 0; i < 80; ++i)
+    if (dos::peek8(segment, static_cast<uint16_t>(7 + i)) != static_cast<uint8_t>(vgw_notice[i]))
+      return false;
+  return true;
 }
 
 // ---- Records ---------------------------------------------------------------
@@ -178,6 +195,11 @@ void start(uint16_t magic) {
   vgwrec::LoadedDriver driver;
   if (!vgwrec::load_driver(driver_path, driver)) {
     report(driver.step, driver_path, driver.dos_error);
+    return;
+  }
+  if (is_recorder(driver.segment)) {
+    dos::free_block(driver.segment);
+    report("", driver_path, 0, " is VGWREC itself: set VGWREC_DRIVER to the real driver");
     return;
   }
   uint16_t error = 0;

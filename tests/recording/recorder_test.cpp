@@ -163,6 +163,9 @@ TEST(Recorder, WithoutTheDriverOrTheLogItSaysSoAndDrawsNothing) {
     const char* message;
   };
   const Case cases[] = {
+      {"itself as the driver", false, (dir / "x.log").string(),
+       "VGWREC: VGW1024.EXE is VGWREC itself: set VGWREC_DRIVER to the real driver; the host's "
+       "calls draw nothing\r\n"},
       {"no driver", false, (dir / "x.log").string(),
        "VGWREC: cannot open VGW1024.EXE (DOS error 2); the host's calls draw nothing\r\n"},
       {"no log", true, (dir / "no-such-dir" / "x.log").string(),
@@ -174,6 +177,8 @@ TEST(Recorder, WithoutTheDriverOrTheLogItSaysSoAndDrawsNothing) {
     host::SessionOptions options;
     options.image_path = VGW_RECORDER_PATH;
     if (c.driver) options.dos_files.emplace_back("VGW1024.EXE", VGW_IMAGE_PATH);
+    if (c.name == std::string("itself as the driver"))
+      options.dos_files.emplace_back("VGW1024.EXE", VGW_RECORDER_PATH);
     options.dos_files.emplace_back("SESSION.LOG", c.log_path);
     options.environment = {"VGWREC_LOG=SESSION.LOG"};
     host::Session session(options);
