@@ -84,3 +84,68 @@ TEST(DosboxRecording, RecordedUnderDosboxReplaysEverywhere) {
 }
 
 }  // namespace
+
+#include "host/call_file.hpp"
+#include "host/dosbox_runner.hpp"
+#include "host/recording.hpp"
+#include "host/recording_script.hpp"
+#include "host/script_runner.hpp"
+
+namespace {
+
+// Generated sessions over every operation, hostile words among ordinary ones,
+// on both host magics: VGWREC under DOSBox and on the emulated backend records
+// the same calls with the same data, and what came back alike.
+TEST(DosboxRecording, GeneratedSessionsRecordAlikeOnBothDoses) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("vgw1024_dosbox_gen_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::vector<host::CallScript> scripts;
+  std::vector<host::DosboxJob> jobs;
+  const uint32_t seeds[] = {3, 11, 22};
+  for (uint32_t seed : seeds) {
+    scripts.push_back(host::parse_call_script(dostest::generated_bank0_script(seed, seed % 2 == 1),
+                                              "seed" + std::to_string(seed) + ".calls"));
+    host::DosboxJob job;
+    job.call_file = host::compile_call_file(scripts.back(), seed == 22 ? 0xA55B : 0xA55A);
+    job.planes = false;
+    job.record = true;
+    jobs.push_back(std::move(job));
+  }
+  const std::vector<host::DosboxOutcome> outcomes = host::run_in_dosbox(jobs);
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    SCOPED_TRACE(scripts[i].file);
+    ASSERT_TRUE(outcomes[i].finished) << outcomes[i].output;
+    const host::Recording under_dosbox = host::parse_recording(outcomes[i].recording);
+    ASSERT_FALSE(under_dosbox.damage_offset) << under_dosbox.damage;
+
+    host::SessionOptions options;
+    options.host_magic = seeds[i] == 22 ? 0xA55B : 0xA55A;
+    const std::string log = (dir / ("emulated" + std::to_string(i) + ".rec")).string();
+    host::stand_in_recorder(options, log);
+    {
+      host::Session session(options);
+      std::ostringstream out;
+      host::run_call_script(scripts[i], session, {}, out);
+    }
+    const host::Recording emulated = host::parse_recording(bytes_of(log));
+    ASSERT_FALSE(emulated.damage_offset) << emulated.damage;
+    ASSERT_EQ(emulated.calls.size(), under_dosbox.calls.size());
+    EXPECT_EQ(lines(host::recording_to_script(under_dosbox, "dosbox"), is_statement),
+              lines(host::recording_to_script(emulated, "emulated"), is_statement));
+    // What the host got back: the results, but for the ScratchBuffer's far
+    // pointer, whose segment each DOS grants where it has room.
+    for (size_t c = 0; c < emulated.calls.size(); ++c) {
+      const host::RecordedCall& a = under_dosbox.calls[c];
+      const host::RecordedCall& b = emulated.calls[c];
+      const unsigned slot = a.slot;
+      if (slot == 4 || host::operation_at(slot).result == host::ResultKind::none) continue;
+      EXPECT_EQ(a.ax & (host::operation_at(slot).result == host::ResultKind::byte ? 0xFF : 0xFFFF),
+                b.ax & (host::operation_at(slot).result == host::ResultKind::byte ? 0xFF : 0xFFFF))
+          << "call " << c + 1 << " slot " << slot;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
