@@ -122,17 +122,38 @@ TEST(DosboxRecording, GeneratedSessionsRecordAlikeOnBothDoses) {
     host::SessionOptions options;
     options.host_magic = seeds[i] == 22 ? 0xA55B : 0xA55A;
     const std::string log = (dir / ("emulated" + std::to_string(i) + ".rec")).string();
+    std::string plain;
+    {
+      host::Session session(options);
+      std::ostringstream out;
+      host::run_call_script(scripts[i], session, {}, out);
+      plain = out.str();
+    }
     host::stand_in_recorder(options, log);
     {
       host::Session session(options);
       std::ostringstream out;
       host::run_call_script(scripts[i], session, {}, out);
+      EXPECT_EQ(out.str(), plain);
     }
     const host::Recording emulated = host::parse_recording(bytes_of(log));
     ASSERT_FALSE(emulated.damage_offset) << emulated.damage;
     ASSERT_EQ(emulated.calls.size(), under_dosbox.calls.size());
     EXPECT_EQ(lines(host::recording_to_script(under_dosbox, "dosbox"), is_statement),
               lines(host::recording_to_script(emulated, "emulated"), is_statement));
+    // The decoded session plays with the same results on both backends.
+    const host::CallScript decoded =
+        host::parse_call_script(host::recording_to_script(under_dosbox, "dosbox"), "decoded");
+    for (host::BackendKind kind : {host::BackendKind::native, host::BackendKind::emulated}) {
+      host::SessionOptions o;
+      o.backend = kind;
+      o.host_magic = options.host_magic;
+      host::Session session(o);
+      std::ostringstream out;
+      host::run_call_script(decoded, session, {}, out);
+      EXPECT_EQ(lines(out.str(), is_result), lines(plain, is_result));
+      EXPECT_TRUE(session.machine().guard.records().empty());
+    }
     // What the host got back: the results, but for the ScratchBuffer's far
     // pointer, whose segment each DOS grants where it has room.
     for (size_t c = 0; c < emulated.calls.size(); ++c) {
