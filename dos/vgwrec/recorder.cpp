@@ -12,10 +12,9 @@
 
 extern "C" {
 uint32_t vgwrec_far_call(uint32_t target, const uint16_t* words, uint32_t count);
-extern uint8_t vgwrec_host_stack[6];  // the host's ESP, then its SS
-extern const char vgw_image_paragraphs[];
-extern const char vgw_notice[];  // the header's 80 bytes at offset 7  // from the linker script:
-                                 // only the address counts
+extern uint8_t vgwrec_host_stack[6];       // the host's ESP, then its SS
+extern const char vgw_image_paragraphs[];  // from the linker script: only the address counts
+extern const char vgw_notice[];            // the header's 80 bytes at offset 7
 uint32_t vgwrec_call(uint32_t slot);
 }
 
@@ -45,8 +44,8 @@ struct Recorder {
   uint16_t table_offset = 0;
   // The names from the host's environment, kept here rather than on the
   // recorder's small stack.
-  char driver_path[vgwrec::kPathBytes] = "VGW1024.EXE";
-  char log_path[vgwrec::kPathBytes] = "VGWREC.LOG";
+  char driver_path[vgwrec::kPathBytes] = {};
+  char log_path[vgwrec::kPathBytes] = {};
   char flush[vgwrec::kPathBytes] = {};
 };
 
