@@ -1,6 +1,7 @@
 #include "host/dosbox_command.hpp"
 
 #include <cstdio>
+#include <fstream>
 
 #include "host/bank0_check.hpp"
 #include "host/call_file.hpp"
@@ -70,6 +71,7 @@ int run_script_in_dosbox(const CallScript& script, const SessionOptions& options
   job.call_file = compile_call_file(script, options.host_magic);
   job.free_paragraphs = options.free_paragraphs;
   job.planes = !pictures.png.empty() || !pictures.frame.empty() || !pictures.vram.empty();
+  job.record = !pictures.record.empty();
   DosboxOptions dosbox;
   dosbox.image_path = options.image_path;
   DosboxOutcome outcome;
@@ -100,6 +102,22 @@ int run_script_in_dosbox(const CallScript& script, const SessionOptions& options
   if (!outcome.finished) {
     err << "vgw1024: VGWHOST did not finish the script under DOSBox\n";
     return 2;
+  }
+  if (job.record) {
+    if (outcome.recording.empty()) {
+      err << "vgw1024: VGWREC wrote no recording under DOSBox\n";
+      return 2;
+    }
+    std::ofstream rec(pictures.record, std::ios::binary | std::ios::trunc);
+    rec.write(reinterpret_cast<const char*>(outcome.recording.data()),
+              static_cast<std::streamsize>(outcome.recording.size()));
+    rec.close();
+    if (!rec) {
+      err << "vgw1024: " << pictures.record << ": cannot write\n";
+      return 1;
+    }
+    err << "vgw1024: recording written to " << pictures.record << " (" << outcome.recording.size()
+        << " bytes; vgw1024 decode turns it into a call script)\n";
   }
   if (!outcome.chain_intact || outcome.free_memory_restored == false) return 2;
   return write_pictures(outcome, pictures, err);

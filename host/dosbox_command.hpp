@@ -13,6 +13,7 @@ namespace host {
 
 struct DosboxPictures {
   std::string png, frame, vram;  // empty: not asked for
+  std::string record;            // the recording VGWREC.EXE makes of the run; empty: none
 };
 
 // Returns the command's exit status: 0, 1 (a script the backend cannot play,

@@ -119,6 +119,12 @@ std::string configuration(const fs::path& dir, const std::vector<DosboxJob>& job
     << "mount c \"" << dir.string() << "\"\n"
     << "c:\n";
   for (size_t i = 0; i < jobs.size(); ++i) {
+    // The recorder finds the driver and names its log through the environment.
+    if (jobs[i].record) {
+      c << "SET VGWREC_DRIVER=" << job_name("DRV", i, ".EXE") << "\n"
+        << "SET VGWREC_LOG=" << job_name("REC", i, ".LOG") << "\n"
+        << "SET VGWREC_FLUSH=CALL\n";
+    }
     c << "VGWHOST.EXE " << job_name("IMG", i, ".EXE") << " " << job_name("CALLS", i, ".BIN")
       << " /out " << job_name("OUT", i, ".TXT") << " /vesa /commit";
     if (jobs[i].planes) c << " /planes " << job_name("PLANES", i, ".BIN");
@@ -261,9 +267,16 @@ std::vector<DosboxOutcome> run_in_dosbox(const std::vector<DosboxJob>& jobs,
   }
   write_bytes(dir.path() / "VGWHOST.EXE", read_bytes(host_path));
   const std::vector<uint8_t> default_image = read_bytes(image_path);
+  const std::string recorder_path =
+      options.recorder_path.empty() ? VGW_RECORDER_PATH : options.recorder_path;
   for (size_t i = 0; i < jobs.size(); ++i) {
-    write_bytes(dir.path() / job_name("IMG", i, ".EXE"),
-                jobs[i].image.empty() ? default_image : jobs[i].image);
+    const std::vector<uint8_t>& image = jobs[i].image.empty() ? default_image : jobs[i].image;
+    if (jobs[i].record) {
+      write_bytes(dir.path() / job_name("IMG", i, ".EXE"), read_bytes(recorder_path));
+      write_bytes(dir.path() / job_name("DRV", i, ".EXE"), image);
+    } else {
+      write_bytes(dir.path() / job_name("IMG", i, ".EXE"), image);
+    }
     write_bytes(dir.path() / job_name("CALLS", i, ".BIN"), jobs[i].call_file);
   }
   {
@@ -307,6 +320,8 @@ std::vector<DosboxOutcome> run_in_dosbox(const std::vector<DosboxJob>& jobs,
                           " bytes of planes, not 4 x 64 KB");
       }
     }
+    const fs::path recording = dir.path() / job_name("REC", i, ".LOG");
+    if (jobs[i].record && fs::exists(recording)) o.recording = read_bytes(recording);
     outcomes.push_back(std::move(o));
   }
   return outcomes;

@@ -29,6 +29,9 @@ struct DosboxJob {
   bool planes = true;  // dump bank 0 of the four planes
   // After driver_entry, leave only this many paragraphs of DOS memory free.
   std::optional<uint16_t> free_paragraphs;
+  // VGWHOST loads VGWREC.EXE in the driver's place, which loads the driver
+  // and records the session into DosboxOutcome::recording.
+  bool record = false;
 };
 
 struct DosboxOutcome {
@@ -43,6 +46,8 @@ struct DosboxOutcome {
   // Bank 0 of planes 0 to 3, 64 KB each, as the display was when it was
   // closed or the script ended; empty if the display was never opened.
   std::vector<uint8_t> planes;
+  // The recorder's log, for a job with `record`.
+  std::vector<uint8_t> recording;
 
   // The report line that starts with `prefix`, or "".
   std::string report(const std::string& prefix) const;
@@ -52,6 +57,7 @@ struct DosboxOptions {
   std::string dosbox = "dosbox";  // the program; a name without '/' is looked up in PATH
   std::string image_path;         // default: the image this build made
   std::string host_path;          // default: the VGWHOST.EXE this build made
+  std::string recorder_path;      // default: the VGWREC.EXE this build made
   double timeout_seconds = 0;     // 0: 60 s, and 20 s more for each job
   bool keep_directory = false;    // leave the run's directory for a look (also: VGW_DOSBOX_KEEP=1)
 };

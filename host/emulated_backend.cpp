@@ -206,6 +206,9 @@ struct EmulatedHooks {
         dos.print_at(reg16(uc, UC_X86_REG_DS), reg16(uc, UC_X86_REG_DX));
         set_reg8(uc, UC_X86_REG_AL, '$');  // as DOS leaves it
         return;
+      case 0x3C: case 0x3D: case 0x3E: case 0x3F: case 0x40: case 0x4B: case 0x62: case 0x68:
+        files(uc, b, function);
+        return;
       default:
         b.fault("unsupported DOS function " + hex(function, 2) + "h (INT 21h at " + int_site(uc) +
                 ")");
@@ -214,6 +217,41 @@ struct EmulatedHooks {
     set_reg16(uc, UC_X86_REG_AX, reply.ax);
     if (reply.carry) set_reg16(uc, UC_X86_REG_BX, reply.bx);
     set_carry(uc, reply.carry);
+  }
+
+  // The file services, the overlay loader and the current PSP: what a
+  // program loaded in the driver's place (the recorder) asks of DOS.
+  static void files(uc_engine* uc, EmulatedBackend& b, uint8_t function) {
+    machine::DosFiles& files = b.machine_.files;
+    const uint16_t ax = reg16(uc, UC_X86_REG_AX), bx = reg16(uc, UC_X86_REG_BX);
+    const uint16_t cx = reg16(uc, UC_X86_REG_CX), dx = reg16(uc, UC_X86_REG_DX);
+    const uint16_t ds = reg16(uc, UC_X86_REG_DS), es = reg16(uc, UC_X86_REG_ES);
+    machine::DosFiles::Reply r;
+    switch (function) {
+      case 0x62:
+        set_reg16(uc, UC_X86_REG_BX, files.current_psp());
+        return;
+      case 0x3C: r = files.create(ds, dx); break;
+      case 0x3D: r = files.open(ds, dx, static_cast<uint8_t>(ax)); break;
+      case 0x3E: r = files.close(bx); break;
+      case 0x3F: r = files.read(bx, ds, dx, cx); break;
+      case 0x40: r = files.write(bx, ds, dx, cx); break;
+      case 0x68: r = files.commit(bx); break;
+      default:
+        if ((ax & 0xFF) != 3) {
+          b.fault("unsupported DOS function " + hex(ax, 4) + "h (INT 21h at " + int_site(uc) + ")");
+          return;
+        }
+        r = files.load_overlay(ds, dx, es, bx);
+        // The new code lies where the CPU may have translated other bytes.
+        {
+          const uint64_t at = machine::linear(b.machine_.memory.read16(machine::linear(es, bx)), 0);
+          uc_ctl_remove_cache(uc, at, at + 0x10000);
+        }
+        break;
+    }
+    set_reg16(uc, UC_X86_REG_AX, r.ax);
+    set_carry(uc, r.carry);
   }
 
   static void bios(uc_engine* uc, EmulatedBackend& b) {

@@ -8,6 +8,7 @@
 
 #include "host/call_file.hpp"
 #include "host/call_script.hpp"
+#include "host/decode_command.hpp"
 #include "host/dosbox_command.hpp"
 #include "host/picture.hpp"
 #include "host/script_runner.hpp"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr const char* kUsage = R"(usage: vgw1024 run SCRIPT [options]
        vgw1024 compile SCRIPT -o FILE [--magic N]
+       vgw1024 decode RECORDING [-o SCRIPT]
        vgw1024 --help
 
 Plays the call script SCRIPT on the driver, as a host program would: loads the
@@ -25,8 +27,12 @@ the results the host receives.
 
 compile writes the call file that VGWHOST.EXE plays on DOS:
   VGWHOST VGW1024.EXE FILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit] [/free N]
-With --backend dosbox, --free-paragraphs, --magic and --image apply; pictures hold
-rows 0 to 511, and a script that reaches bank 1 is refused.
+With --backend dosbox, --free-paragraphs, --magic, --image and --record apply;
+pictures hold rows 0 to 511, and a script that reaches bank 1 is refused.
+
+decode turns a recording VGWREC.EXE made into a call script (to standard
+output without -o); a damaged recording gives the calls up to the damage and
+exit status 1.
 
 options:
   --backend emulated|native|dosbox
@@ -43,8 +49,9 @@ options:
                              writes, port writes and bank-register writes
   --trace                    print each call and its argument words before it runs
   --frames DIR               write DIR/frame-00001.png, ... : the screen after every call that
-                             changed it, and DIR/frames.txt naming each frame's call; frames
-                             of an earlier run in DIR are removed first
+                             changed it, DIR/frames.txt naming each frame's call, and
+                             DIR/index.html, a page to step through them; frames of an
+                             earlier run in DIR are removed first
   --frames-every N           with --frames: a frame after every Nth call instead, and the last
   --magic N                  host_magic passed to driver_entry (default 0xA55A)
   --free-paragraphs N        leave only N paragraphs of DOS memory free after driver_entry
@@ -52,6 +59,9 @@ options:
   --image-block N            load the image into a DOS block of N paragraphs, so that the
                              rest of memory lies where it does for an image of any size
   --image FILE               the driver image (default: the one this build made)
+  --record FILE              the host loads VGWREC.EXE in the driver's place, which loads the
+                             driver, passes every call on and records the session into FILE
+                             (emulated and dosbox backends)
 
 exit status: 0 success, 1 a bad command line or script, 2 a driver fault.
 
@@ -130,11 +140,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 2 && !std::strcmp(argv[1], "compile")) return compile_command(argc, argv);
+  if (argc >= 2 && !std::strcmp(argv[1], "decode")) return host::decode_command(argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "run") != 0) return usage_error("expected 'run SCRIPT'");
 
   host::SessionOptions session_options;
   host::RunOptions run_options;
-  std::string script_path, png, frame, vram, hardcopy, frames_dir;
+  std::string script_path, png, frame, vram, hardcopy, frames_dir, record;
   uint16_t frames_every = 0;
   bool dosbox = false;
   std::string not_for_dosbox;  // an option the dosbox backend cannot honour
@@ -168,6 +179,10 @@ int main(int argc, char** argv) {
        : arg == "--vram"     ? vram
        : arg == "--hardcopy" ? hardcopy
                              : session_options.image_path) = *v;
+    } else if (arg == "--record") {
+      const std::optional<std::string> v = value("file");
+      if (!v || v->empty()) return usage_error("--record needs a file name");
+      record = *v;
     } else if (arg == "--frames") {
       const std::optional<std::string> v = value("directory");
       if (!v || v->empty()) return usage_error("--frames needs a directory");
@@ -208,6 +223,9 @@ int main(int argc, char** argv) {
   if (frames_every != 0 && frames_dir.empty()) return usage_error("--frames-every needs --frames DIR");
   if (!frames_dir.empty() && dosbox) not_for_dosbox = "--frames";
   if (!hardcopy.empty() && dosbox) not_for_dosbox = "--hardcopy";
+  if (!record.empty() && session_options.backend == host::BackendKind::native && !dosbox)
+    return usage_error("--record needs the emulated or dosbox backend: the native build has no "
+                       "image for the recorder to stand in for");
   if (dosbox && !not_for_dosbox.empty()) {
     return usage_error(not_for_dosbox + " is not available with --backend dosbox");
   }
@@ -215,9 +233,13 @@ int main(int argc, char** argv) {
   try {
     const host::CallScript script = host::read_call_script(script_path);
     if (dosbox) {
-      return host::run_script_in_dosbox(script, session_options, {png, frame, vram}, std::cout, std::cerr);
+      return host::run_script_in_dosbox(script, session_options, {png, frame, vram, record},
+                                        std::cout, std::cerr);
     }
+    if (!record.empty()) host::stand_in_recorder(session_options, record);
     host::Session session(session_options);
+    if (!record.empty() && !session.machine().dos.output().empty())
+      std::cerr << "vgw1024: DOS printed: " << session.machine().dos.output();
     std::cout << "driver_entry -> " << session.entry_result() << "\n";
     std::optional<host::FrameRecorder> frames;
     if (!frames_dir.empty()) {

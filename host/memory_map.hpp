@@ -13,6 +13,13 @@ inline constexpr uint16_t kArenaFirstMcb = 0x0100;  // first memory-control bloc
 // driver places at the top of memory end at 9FFE.
 inline constexpr uint16_t kArenaEnd = 0x9FFF;
 inline constexpr uint16_t kHostPsp = 0x0101;        // owner stamped on the host's blocks
+// The host's PSP, as DOS function 62h names it, and its environment block
+// (NAME=value strings, an empty one after the last). The host keeps call-script
+// data from the bottom of its own block, so both lie in DOS's own data below
+// the arena; a session writes them only when it is given an environment.
+inline constexpr uint16_t kHostPspSegment = 0x0060;
+inline constexpr uint16_t kHostEnvironmentSegment = 0x0070;
+inline constexpr uint16_t kHostEnvironmentBytes = 0x0900;  // up to the first memory-control block
 // The host's own block: its stack at the top, call-script data from the bottom.
 inline constexpr uint16_t kHostBlockParagraphs = 0x1000;  // 64 KB
 inline constexpr uint16_t kHostStackBytes = 0x1000;

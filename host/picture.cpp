@@ -153,6 +153,10 @@ void FrameRecorder::write(const machine::Vga& vga, const std::string& label) {
   std::snprintf(name, sizeof name, "frame-%05u.png", ++frames_);
   write_png((std::filesystem::path(dir_) / name).string(), vga);
   index_ << name << "  " << label << "\n" << std::flush;
+  // The label is "FILE:LINE  CALL WORDS...".
+  const size_t gap = label.find("  ");
+  page_.push_back(FramePageEntry{name, label.substr(0, gap),
+                                 gap == std::string::npos ? "" : label.substr(gap + 2)});
   pending_.clear();
   // Long sessions show how far they are, where someone watches.
   if (frames_ % 50 == 0 && isatty(STDERR_FILENO)) std::cerr << "\rvgw1024: " << frames_ << " frames" << std::flush;
@@ -173,6 +177,7 @@ void FrameRecorder::after_call(const machine::Vga& vga, const std::string& label
 
 void FrameRecorder::finish(const machine::Vga& vga) {
   if (!pending_.empty()) write(vga, pending_);
+  write_frames_page(dir_, page_);
   if (frames_ >= 50 && isatty(STDERR_FILENO)) std::cerr << "\r";
 }
 

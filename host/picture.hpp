@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frames_page.hpp"
 #include "machine/vga.hpp"
 
 namespace host {
@@ -36,6 +37,7 @@ void write_page_png(const std::string& path, const std::vector<uint8_t>& bits);
 // call that changed the displayed picture or, with `every` N > 0, after every
 // Nth call (and after the last, so that the end is always shown). Frames an
 // earlier run left in DIR are removed first; other files there are kept.
+// finish() also writes DIR/index.html, a page that steps through the frames.
 class FrameRecorder {
  public:
   // Starts from the picture `vga` shows now. Throws std::runtime_error when
@@ -60,6 +62,7 @@ class FrameRecorder {
   std::string pending_;         // the last call's label, while its picture is not yet written
   std::vector<uint8_t> shown_;  // the displayed bytes of the four planes at the last frame
   std::ofstream index_;
+  std::vector<FramePageEntry> page_;
 };
 
 }  // namespace host

@@ -29,7 +29,36 @@ uint16_t allocate_or_throw(machine::Dos& dos, uint16_t paragraphs, const char* w
   return r.ax;
 }
 
+// A PSP with INT 20h at its start and the environment's segment at 2Ch,
+// and the environment block it names.
+void write_environment(machine::Memory& memory, const std::vector<std::string>& environment) {
+  const uint32_t psp = machine::linear(kHostPspSegment, 0);
+  for (uint32_t i = 0; i < 0x100; ++i) memory.write8(psp + i, 0);
+  memory.write16(psp, 0x20CD);
+  memory.write16(psp + 0x2C, kHostEnvironmentSegment);
+  std::string block;
+  for (const std::string& e : environment) block += e + '\0';
+  block += '\0';
+  if (block.size() > kHostEnvironmentBytes)
+    throw std::invalid_argument("the host's environment is longer than " +
+                                std::to_string(kHostEnvironmentBytes) + " bytes");
+  const uint32_t env = machine::linear(kHostEnvironmentSegment, 0);
+  for (size_t i = 0; i < block.size(); ++i)
+    memory.write8(env + static_cast<uint32_t>(i), static_cast<uint8_t>(block[i]));
+}
+
 }  // namespace
+
+void stand_in_recorder(SessionOptions& options, const std::string& recording, bool flush_every_call,
+                       const std::string& recorder_path) {
+  options.dos_files.emplace_back("VGW1024.EXE", options.image_path);
+  options.dos_files.emplace_back("SESSION.LOG", recording);
+  options.environment.push_back("VGWREC_DRIVER=VGW1024.EXE");
+  options.environment.push_back("VGWREC_LOG=SESSION.LOG");
+  if (flush_every_call) options.environment.push_back("VGWREC_FLUSH=CALL");
+  options.image_path = recorder_path;
+  options.image.reset();
+}
 
 Session::Session(const SessionOptions& options)
     : options_(options),
@@ -40,6 +69,10 @@ Session::Session(const SessionOptions& options)
   m.bios.install();
   m.dos.init_arena(kArenaFirstMcb, kArenaEnd);
   m.dos.set_owner(kHostPsp);
+
+  for (const auto& [dos_name, host_path] : options_.dos_files) m.files.attach(dos_name, host_path);
+  if (!options_.environment.empty()) write_environment(m.memory, options_.environment);
+  m.files.set_current_psp(kHostPspSegment);
 
   host_segment_ = allocate_or_throw(m.dos, kHostBlockParagraphs, "the host block");
   const uint16_t first_free = static_cast<uint16_t>(host_segment_ + kHostBlockParagraphs + 1);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/backend.hpp"
@@ -35,7 +36,21 @@ struct SessionOptions {
   // image's size); by default the image's size and a little slack. A fixed
   // block keeps the rest of the arena where it is for images of any size.
   std::optional<uint16_t> image_block_paragraphs;
+  // Host files that DOS's file services and overlay loader reach under a DOS
+  // name (the recorder's driver and its log): (DOS name, host path).
+  std::vector<std::pair<std::string, std::string>> dos_files;
+  // The host's environment, NAME=value strings, found through its PSP.
+  std::vector<std::string> environment;
 };
+
+// Makes the host load VGWREC.EXE in the driver's place: the recorder finds
+// the driver options.image_path names and writes its log to `recording`,
+// both through DOS and the host's environment. With flush_every_call the
+// recorder hands each call to DOS as it returns (VGWREC_FLUSH=CALL), so that
+// the recording holds the whole session however the script ends.
+void stand_in_recorder(SessionOptions& options, const std::string& recording,
+                       bool flush_every_call = true,
+                       const std::string& recorder_path = VGW_RECORDER_PATH);
 
 class Session {
  public:

@@ -5,6 +5,7 @@
 
 #include "machine/bios.hpp"
 #include "machine/dos.hpp"
+#include "machine/dos_files.hpp"
 #include "machine/guard.hpp"
 #include "machine/memory.hpp"
 #include "machine/vga.hpp"
@@ -16,6 +17,7 @@ struct Machine {
   Guard guard;
   Vga vga{&guard};
   Dos dos{memory, &guard};
+  DosFiles files{memory};
   Bios bios{memory, vga};
 
   // As with the address space, the machine freed last (half a megabyte of

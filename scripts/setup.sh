@@ -8,6 +8,8 @@ packages=(build-essential g++ binutils cmake pkg-config libunicorn-dev libgtest-
           zlib1g-dev libbenchmark-dev libcapstone-dev dosbox)
 # The fuzzer: clang's libFuzzer and sanitizer runtimes, and llvm-cov for its coverage report.
 packages+=(clang libfuzzer-14-dev libclang-rt-14-dev llvm-14)
+# A real browser for the test of the page --frames writes.
+packages+=(chromium)
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 echo "== installing Debian packages: ${packages[*]}"

@@ -6,38 +6,33 @@
 #include <string>
 
 #include "frame/dispatch.hpp"
-#include "state/identity.h"
 #include "host/mz_file.hpp"
+#include "state/identity.h"
 
 namespace {
 
-class HeaderLayoutTest : public ::testing::Test {
+// The driver, and the recorder that a host loads in its place with the same
+// header, entry protocol and table.
+class HeaderLayoutTest : public ::testing::TestWithParam<const char*> {
  protected:
-  static void SetUpTestSuite() { mz_ = new host::MzFile(host::MzFile::read(VGW_IMAGE_PATH)); }
-  static void TearDownTestSuite() {
-    delete mz_;
-    mz_ = nullptr;
-  }
+  void SetUp() override { mz_ = host::MzFile::read(GetParam()); }
+  bool is_driver() const { return std::string(GetParam()) == VGW_IMAGE_PATH; }
 
-  static const host::MzFile& mz() { return *mz_; }
-  static uint8_t byte(uint32_t at) { return mz_->load_image.at(at); }
-  static uint16_t word(uint32_t at) {
-    return static_cast<uint16_t>(byte(at) | (byte(at + 1) << 8));
-  }
-  static uint32_t symbol(const std::string& name) { return mz_->symbol(name); }
+  const host::MzFile& mz() const { return mz_; }
+  uint8_t byte(uint32_t at) const { return mz_.load_image.at(at); }
+  uint16_t word(uint32_t at) const { return static_cast<uint16_t>(byte(at) | (byte(at + 1) << 8)); }
+  uint32_t symbol(const std::string& name) const { return mz_.symbol(name); }
 
  private:
-  static host::MzFile* mz_;
+  host::MzFile mz_;
 };
-
-host::MzFile* HeaderLayoutTest::mz_ = nullptr;
 
 constexpr uint32_t kNoticeOffset = 0x07;
 constexpr uint32_t kStubsOffset = 0x57;
 constexpr uint32_t kTableOffset = 0x73;
 constexpr uint32_t kEntryOffset = 0xDB;
 
-TEST_F(HeaderLayoutTest, MzHeaderFields) {
+TEST_P(HeaderLayoutTest, MzHeaderFields) {
   const uint32_t load = mz().load_size();
   const uint32_t file = 0x200 + load;
   EXPECT_EQ(mz().signature, 0x5A4D);  // "MZ"
@@ -53,7 +48,7 @@ TEST_F(HeaderLayoutTest, MzHeaderFields) {
   EXPECT_EQ(mz().relocation_count, mz().relocations.size());
 }
 
-TEST_F(HeaderLayoutTest, LoadImageIsOneSegmentOfWholeParagraphsEndingWithTheStack) {
+TEST_P(HeaderLayoutTest, LoadImageIsOneSegmentOfWholeParagraphsEndingWithTheStack) {
   const uint32_t load = mz().load_size();
   EXPECT_LE(load, 0x10000u);
   EXPECT_EQ(load % 16, 0u);
@@ -70,7 +65,7 @@ TEST_F(HeaderLayoutTest, LoadImageIsOneSegmentOfWholeParagraphsEndingWithTheStac
   }
 }
 
-TEST_F(HeaderLayoutTest, RelocationItemsNameSegmentWordsOfTheImage) {
+TEST_P(HeaderLayoutTest, RelocationItemsNameSegmentWordsOfTheImage) {
   ASSERT_GE(mz().relocations.size(), 1u);
   bool device_name_segment = false;
   for (const auto& [offset, segment] : mz().relocations) {
@@ -83,13 +78,13 @@ TEST_F(HeaderLayoutTest, RelocationItemsNameSegmentWordsOfTheImage) {
   EXPECT_TRUE(device_name_segment) << "no relocation item for the device-name pointer's segment";
 }
 
-TEST_F(HeaderLayoutTest, NearJumpToDriverEntry) {
+TEST_P(HeaderLayoutTest, NearJumpToDriverEntry) {
   EXPECT_EQ(byte(0), 0xE9);
   EXPECT_EQ(static_cast<uint16_t>(3 + word(1)), kEntryOffset);
   EXPECT_EQ(symbol("driver_entry"), kEntryOffset);
 }
 
-TEST_F(HeaderLayoutTest, DeviceNamePointer) {
+TEST_P(HeaderLayoutTest, DeviceNamePointer) {
   const uint16_t offset = word(3);
   EXPECT_EQ(word(5), 0);  // the image's own segment, relocated by the host
   EXPECT_EQ(offset, symbol("vgw_device_name"));
@@ -100,13 +95,15 @@ TEST_F(HeaderLayoutTest, DeviceNamePointer) {
   EXPECT_EQ(byte(offset + static_cast<uint32_t>(expected.size())), 0);
 }
 
-TEST_F(HeaderLayoutTest, NoticeIsSeventySevenPrintableCharactersThenCrLfDollar) {
+TEST_P(HeaderLayoutTest, NoticeIsSeventySevenPrintableCharactersThenCrLfDollar) {
   const std::string text = VGW_NOTICE_TEXT;
   ASSERT_EQ(text.size(), 77u);
   EXPECT_EQ(symbol("vgw_notice"), kNoticeOffset);
   for (uint32_t i = 0; i < 77; ++i) {
     const uint8_t c = byte(kNoticeOffset + i);
-    EXPECT_EQ(static_cast<char>(c), text[i]) << "character " << i;
+    if (is_driver()) {
+      EXPECT_EQ(static_cast<char>(c), text[i]) << "character " << i;
+    }
     EXPECT_TRUE(c >= 0x20 && c < 0x7F && c != '$') << "character " << i;
   }
   EXPECT_EQ(byte(kNoticeOffset + 77), 0x0D);
@@ -114,7 +111,7 @@ TEST_F(HeaderLayoutTest, NoticeIsSeventySevenPrintableCharactersThenCrLfDollar) 
   EXPECT_EQ(byte(kNoticeOffset + 79), '$');
 }
 
-TEST_F(HeaderLayoutTest, TenFarReturnStubs) {
+TEST_P(HeaderLayoutTest, TenFarReturnStubs) {
   EXPECT_EQ(byte(kStubsOffset), 0xCB);
   for (uint32_t i = 1; i <= 9; ++i) {
     const uint32_t at = kStubsOffset + 1 + 3 * (i - 1);
@@ -124,7 +121,7 @@ TEST_F(HeaderLayoutTest, TenFarReturnStubs) {
   EXPECT_EQ(kStubsOffset + 1 + 3 * 9, kTableOffset);
 }
 
-TEST_F(HeaderLayoutTest, FunctionTablePointsAtEachSlotsOwnFarEntry) {
+TEST_P(HeaderLayoutTest, FunctionTablePointsAtEachSlotsOwnFarEntry) {
   EXPECT_EQ(symbol("vgw_function_table"), kTableOffset);
   const uint32_t code_end = symbol("vgw_code_end");
   for (uint32_t slot = 0; slot < vgw::kSlotCount; ++slot) {
@@ -142,13 +139,13 @@ TEST_F(HeaderLayoutTest, FunctionTablePointsAtEachSlotsOwnFarEntry) {
 // Each far entry is MOV AX, slot; CALL the common entry; RETF removing its
 // slot's words, which are the words the host side knows for the slot
 // (vgw_slot_words).
-TEST_F(HeaderLayoutTest, EachFarEntryRemovesItsSlotsWords) {
+TEST_P(HeaderLayoutTest, EachFarEntryRemovesItsSlotsWords) {
   for (uint32_t slot = 0; slot <= vgw::kSlotCount; ++slot) {
     SCOPED_TRACE("slot " + std::to_string(slot));
     const uint32_t entry = slot == vgw::kEntrySlot ? kEntryOffset : word(kTableOffset + 2 * slot);
     const uint8_t n = vgw_slot_words[slot];
     EXPECT_LE(n, 9);
-    EXPECT_EQ(byte(entry), 0xB8);      // MOV AX, the slot
+    EXPECT_EQ(byte(entry), 0xB8);  // MOV AX, the slot
     EXPECT_EQ(word(entry + 1), slot);
     EXPECT_EQ(byte(entry + 3), 0xE8);  // CALL rel16
     if (n == 0) {
@@ -160,5 +157,11 @@ TEST_F(HeaderLayoutTest, EachFarEntryRemovesItsSlotsWords) {
   }
   EXPECT_EQ(vgw_slot_words[vgw::kEntrySlot], 2);  // driver_entry: one far pointer
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, HeaderLayoutTest,
+                         ::testing::Values(VGW_IMAGE_PATH, VGW_RECORDER_PATH),
+                         [](const auto& info) {
+                           return std::string(info.param) == VGW_IMAGE_PATH ? "driver" : "recorder";
+                         });
 
 }  // namespace

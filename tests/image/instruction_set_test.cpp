@@ -159,8 +159,9 @@ std::string disassemble(const std::string& path, Range range) {
   return out;
 }
 
-TEST(InstructionSetTest, ImageCodeUsesOnly80386Instructions) {
-  const host::MzFile mz = host::MzFile::read(VGW_IMAGE_PATH);
+void expect_only_80386_instructions(const std::string& image_path) {
+  SCOPED_TRACE(image_path);
+  const host::MzFile mz = host::MzFile::read(image_path);
   const std::filesystem::path flat =
       std::filesystem::path(::testing::TempDir()) / "vgw1024_load_image.bin";
   {
@@ -192,6 +193,15 @@ TEST(InstructionSetTest, ImageCodeUsesOnly80386Instructions) {
   // The far entries alone are more than a hundred instructions: objdump ran.
   EXPECT_GT(instructions, 100u);
   std::filesystem::remove(flat);
+}
+
+TEST(InstructionSetTest, ImageCodeUsesOnly80386Instructions) {
+  expect_only_80386_instructions(VGW_IMAGE_PATH);
+}
+
+// The recorder stands in the driver's place on the same PCs.
+TEST(InstructionSetTest, RecorderCodeUsesOnly80386Instructions) {
+  expect_only_80386_instructions(VGW_RECORDER_PATH);
 }
 
 }  // namespace

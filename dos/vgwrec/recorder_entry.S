@@ -1,0 +1,230 @@
+/* The start of VGWREC.EXE: the same header as the driver's at the same
+   offsets, so that a host loads it in the driver's place, the far entries of
+   the 52 table slots and of driver_entry, and the helpers that must be
+   assembly: the far call into the real driver and DOS's overlay load.
+
+   Inside the recorder CS = DS = ES = SS = its load paragraph. The compiled
+   code is 32-bit code in a 16-bit segment (32-bit CALL/RET, first arguments
+   in EAX, EDX, ECX) and expects the high half of ESP to be zero. */
+
+#define SLOT_COUNT 52
+#define ENTRY_SLOT 52
+#define TABLE_OFFSET 0x73
+#define ENTRY_OFFSET 0xDB
+
+        .code16
+
+/* ---- Header, at image offset 0 ------------------------------------------ */
+
+        .section .vgwrec_header, "ax", @progbits
+        .globl  vgw_image_start
+vgw_image_start:
+        .byte   0xE9
+        .word   driver_entry - (vgw_image_start + 3)
+
+.if . - vgw_image_start != 0x03
+        .error  "device-name pointer not at offset 0x03"
+.endif
+        .word   vgw_device_name
+device_name_segment:
+        .word   0
+
+.if . - vgw_image_start != 0x07
+        .error  "notice not at offset 0x07"
+.endif
+        .globl  vgw_notice
+vgw_notice:
+        .ascii  "VGWREC: records every call a host makes to VGW1024.EXE, then passes it on."
+        .ascii  "   "
+        .byte   0x0D, 0x0A, '$'
+
+.if . - vgw_image_start != 0x57
+        .error  "the notice is not 80 bytes: return stubs not at offset 0x57"
+.endif
+        .byte   0xCB
+        .irp    bytes, 2, 4, 6, 8, 10, 12, 14, 16, 18
+        .byte   0xCA
+        .word   \bytes
+        .endr
+
+.if . - vgw_image_start != TABLE_OFFSET
+        .error  "FunctionTable not at offset 0x73"
+.endif
+        .globl  vgw_function_table
+vgw_function_table:
+        .altmacro
+        .macro  table_word n
+        .word   far_entry_\n
+        .endm
+        .set    .Lslot, 0
+        .rept   SLOT_COUNT
+        table_word %.Lslot
+        .set    .Lslot, .Lslot + 1
+        .endr
+
+/* ---- Far entries --------------------------------------------------------- */
+
+/* The words each slot's caller pushes, slot 0 first, then driver_entry's:
+   the driver's own list. */
+#define SLOT_WORDS 5, 0, 5, 0, 0, 0, 4, 0, 1, 0, \
+                   1, 4, 2, 3, 2, 0, 0, 8, 3, 4, \
+                   2, 5, 5, 4, 2, 1, 3, 3, 4, 2, \
+                   2, 2, 9, 5, 5, 6, 6, 4, 4, 5, \
+                   5, 6, 4, 4, 4, 4, 0, 0, 0, 4, \
+                   0, 4, 2
+
+        .macro  far_entry n, words
+far_entry_\n:
+        movw    $\n, %ax
+        call    common_entry
+        .if     \words
+        lret    $(2 * \words)
+        .else
+        lret
+        .endif
+        .endm
+
+.if . - vgw_image_start != ENTRY_OFFSET
+        .error  "driver_entry not at offset 0xDB"
+.endif
+        .globl  driver_entry
+driver_entry:
+        far_entry %ENTRY_SLOT, 2
+
+        .set    .Lslot, 0
+        .irp    words, SLOT_WORDS
+        .if     .Lslot < SLOT_COUNT
+        far_entry %.Lslot, \words
+        .endif
+        .set    .Lslot, .Lslot + 1
+        .endr
+        .noaltmacro
+
+/* In: AX = slot, the host's SS:SP at the near return into the far entry, the
+   far return above it and the argument words above that. Out: AX and DX as
+   the driver (or the recorder's do-nothing answer) gave them; every other
+   register, all 32 bits, the segment registers and the flags as the host had
+   them. The host's stack takes only the far entry's near return: the
+   recorder's work runs on its own stack. */
+#define FLAGS_BYTES 4
+#define SAVED_AX (vgw_stack_top - FLAGS_BYTES - 4)
+#define SAVED_DX (vgw_stack_top - FLAGS_BYTES - 12)
+
+common_entry:
+        movl    %esp, %cs:vgwrec_host_stack
+        movw    %ss, %cs:vgwrec_host_stack + 4
+        movw    %cs, %cs:own_stack + 4
+        lssl    %cs:own_stack, %esp
+
+        pushfl
+        pushal
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushw   %gs
+
+        movw    %cs, %dx
+        movw    %dx, %ds
+        movw    %dx, %es
+        cld
+
+        movzwl  %ax, %eax               /* slot */
+        calll   vgwrec_call             /* recorder.cpp: DX in the high half of EAX */
+        movw    %ax, SAVED_AX
+        shrl    $16, %eax
+        movw    %ax, SAVED_DX
+
+        popw    %gs
+        popw    %fs
+        popw    %es
+        popw    %ds
+        popal
+        popfl
+        lssl    %cs:vgwrec_host_stack, %esp
+        ret
+
+/* uint64-free far call: uint32_t vgwrec_far_call(uint32_t target,
+   const uint16_t* words, uint32_t count) far-calls target (segment in the
+   high half) with the count words pushed in order, words[0] first, on the
+   recorder's stack; the callee removes them. Returns DX:AX, DX in the high
+   half. The driver keeps every other register. */
+        .text
+        .globl  vgwrec_far_call
+vgwrec_far_call:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        movl    %eax, far_target
+        movw    %dx, %si
+        jecxz   2f
+1:      pushw   (%si)
+        addw    $2, %si
+        loopl   1b
+2:      lcallw  *far_target
+        movzwl  %ax, %eax
+        shll    $16, %edx
+        orl     %edx, %eax
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+/* uint32_t vgwrec_load_overlay(const char* path, const uint16_t* params)
+   DOS function 4Bh, AL = 3: loads the program file at path as an overlay at
+   params[0], relocating by params[1]. Returns 0 or DOS's error code. Every
+   register but EAX is kept, whatever DOS does with them. */
+        .globl  vgwrec_load_overlay
+vgwrec_load_overlay:
+        pushal
+        pushw   %ds
+        pushw   %es
+        movl    %esp, %cs:overlay_esp
+        movw    %dx, %bx                /* ES:BX the parameter block */
+        movw    %ax, %dx                /* DS:DX the path */
+        movw    $0x4B03, %ax
+        int     $0x21
+        jc      1f
+        xorw    %ax, %ax
+1:      movw    %ax, %cs:overlay_result
+        movw    %cs, %ax
+        cli
+        movw    %ax, %ss
+        movl    %cs:overlay_esp, %esp
+        sti
+        popw    %es
+        popw    %ds
+        popal
+        movzwl  overlay_result, %eax
+        retl
+
+/* ---- Variables ----------------------------------------------------------- */
+
+        .section .rodata.vgw_device_name, "a", @progbits
+        .globl  vgw_device_name
+vgw_device_name:
+        .asciz  "ATI VGAWONDER - 1024x768 16 color(Experimental)"
+
+        .data
+        .balign 4
+        .globl  vgwrec_host_stack
+vgwrec_host_stack:                      /* the host's ESP, then its SS (for LSS) */
+        .long   0
+        .word   0
+        .balign 2
+own_stack:                              /* the top of the recorder's stack, then its segment */
+        .long   vgw_stack_top
+        .word   0
+        .balign 4
+far_target:
+        .long   0
+overlay_esp:
+        .long   0
+overlay_result:
+        .word   0
+
+        .section .vgw_relocs, "", @progbits
+        .word   device_name_segment
+
+        .section .note.GNU-stack, "", @progbits
