@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "frame/dispatch.hpp"
+#include "host/interrupt_injector.hpp"
 #include "host/memory_map.hpp"
 #include "host/operations.hpp"
 
@@ -22,13 +23,16 @@ constexpr uint32_t kRomBase = 0xC0000;
 constexpr uint32_t kRomBytes = 0x8000;
 constexpr uint8_t kHlt = 0xF4;
 constexpr uint32_t kCarry = 0x0001;
+constexpr uint32_t kTrap = 0x0100;
+constexpr uint32_t kInterruptEnable = 0x0200;
 constexpr uint32_t kDirection = 0x0400;
 
 // What the host holds in its registers when it calls: values that show at
 // once when the driver fails to keep one, segment registers that point into
 // the unmapped hole at B0000 so that a driver which forgets to load its own
-// faults, upper halves that break 32-bit addressing if left in place, and the
-// direction flag set so that the driver must clear it before a string move.
+// faults, upper halves that break 32-bit addressing if left in place, the
+// direction flag set so that the driver must clear it before a string move,
+// and interrupts enabled, as a host runs.
 constexpr uint32_t kHostEax = 0xEAA50A0A;
 constexpr uint32_t kHostEbx = 0xEBB50B0B;
 constexpr uint32_t kHostEcx = 0xECC50C0C;
@@ -41,7 +45,7 @@ constexpr uint16_t kHostDs = 0xB000;
 constexpr uint16_t kHostEs = 0xB100;
 constexpr uint16_t kHostFs = 0xB200;
 constexpr uint16_t kHostGs = 0xB300;
-constexpr uint32_t kHostEflags = 0x0002 | kDirection;
+constexpr uint32_t kHostEflags = 0x0002 | kInterruptEnable | kDirection;
 
 std::string hex(uint32_t value, int digits) {
   char text[16];
@@ -145,6 +149,22 @@ struct EmulatedHooks {
 
   static void code(uc_engine* uc, uint64_t address, uint32_t, void* user) {
     EmulatedBackend& b = of(user);
+    if (address - b.handler_base_ < b.handler_bytes_) {
+      // The injected interrupt's handler: not the driver's instructions, but
+      // what it pushes must stay on the private stack.
+      check_handler_stack(uc, b);
+      return;
+    }
+    if (b.interrupts_.every != 0) {
+      if (b.since_interrupt_ >= b.interrupts_.every && b.interrupt_now(address)) return;
+      ++b.since_interrupt_;
+      if (reg32(uc, UC_X86_REG_EFLAGS) & kInterruptEnable) {
+        b.if_clear_run_ = 0;
+      } else if (++b.if_clear_run_ > b.longest_if_clear_) {
+        b.longest_if_clear_ = b.if_clear_run_;
+      }
+      b.previous_address_ = static_cast<uint32_t>(address);
+    }
     if (++b.instructions_ > b.budget_) {
       b.fault("runaway: more than " + std::to_string(b.budget_) + " instructions");
       return;
@@ -164,6 +184,18 @@ struct EmulatedHooks {
                 hex(b.stack_bottom_, 4) + " at " + b.here(true));
       } else if (esp < b.lowest_sp_) {
         b.lowest_sp_ = esp;
+      }
+    }
+    b.last_ss_ = ss;
+  }
+
+  static void check_handler_stack(uc_engine* uc, EmulatedBackend& b) {
+    const uint16_t ss = reg16(uc, UC_X86_REG_SS);
+    if (ss == b.stack_ss_ && ss == b.last_ss_) {
+      const uint16_t sp = reg16(uc, UC_X86_REG_SP);
+      if (sp < b.stack_bottom_) {
+        b.fault("private stack overflow: SP 0x" + hex(sp, 4) + " below its bottom 0x" +
+                hex(b.stack_bottom_, 4) + " at " + b.here(true) + ", in " + b.interrupt_label());
       }
     }
     b.last_ss_ = ss;
@@ -447,6 +479,73 @@ void EmulatedBackend::fault(std::string cause) {
   uc_emu_stop(uc_);
 }
 
+void EmulatedBackend::set_interrupts(const InterruptSettings& settings) {
+  interrupts_ = settings;
+  since_interrupt_ = 0;
+  if (settings.every == 0) {
+    handler_bytes_ = 0;
+    return;
+  }
+  handler_base_ = machine::linear(kInterruptHandlerSegment, 0);
+  handler_bytes_ = install_interrupt_handler(machine_.memory, settings.stack_bytes);
+  uc_ctl_remove_cache(uc_, handler_base_, handler_base_ + handler_bytes_);
+}
+
+std::string EmulatedBackend::interrupt_label() const {
+  return "the injected interrupt's handler (it pushes " + std::to_string(interrupts_.stack_bytes) +
+         " bytes), taken at " + hex(interrupted_cs_, 4) + ":" + hex(interrupted_ip_, 4);
+}
+
+bool EmulatedBackend::interrupt_now(uint64_t address) {
+  if (!(reg32(uc_, UC_X86_REG_EFLAGS) & kInterruptEnable)) return false;
+  if (previous_address_ != kNoAddress) {
+    uint8_t bytes[8];
+    for (uint32_t k = 0; k < sizeof bytes; ++k) {
+      const uint32_t a = previous_address_ + k;
+      bytes[k] = a < kConventionalEnd ? machine_.memory.read8(a) : 0;
+    }
+    if (inhibits_interrupts(bytes, sizeof bytes)) return false;
+  }
+  // The CPU takes it before this instruction: stop here, and run() pushes
+  // the frame and goes on in the handler.
+  since_interrupt_ = 0;
+  pending_interrupt_ = true;
+  interrupted_at_ = static_cast<uint32_t>(address);
+  uc_emu_stop(uc_);
+  return true;
+}
+
+uint64_t EmulatedBackend::enter_interrupt() {
+  machine::Memory& memory = machine_.memory;
+  const uint16_t cs = reg16(uc_, UC_X86_REG_CS);
+  const uint16_t ss = reg16(uc_, UC_X86_REG_SS);
+  uint16_t sp = reg16(uc_, UC_X86_REG_SP);
+  uint32_t flags = reg32(uc_, UC_X86_REG_EFLAGS);
+  interrupted_cs_ = cs;
+  interrupted_ip_ = static_cast<uint16_t>(interrupted_at_ - (uint32_t{cs} << 4));
+  ++interrupts_taken_;
+  const uint16_t frame[3] = {static_cast<uint16_t>(flags), cs, interrupted_ip_};
+  for (uint16_t word : frame) {
+    sp = static_cast<uint16_t>(sp - 2);
+    const uint32_t at = machine::linear(ss, sp);
+    machine_.guard.check_write(at, 2);
+    memory.write16(at, word);
+  }
+  if (ss == stack_ss_ && sp < stack_bottom_) {
+    fault("private stack overflow: SP 0x" + hex(sp, 4) + " below its bottom 0x" +
+          hex(stack_bottom_, 4) + " after the CPU's frame of " + interrupt_label());
+  }
+  flags &= ~(kInterruptEnable | kTrap);
+  const uint16_t handler_ip = memory.read16(4u * kInjectedVector);
+  const uint16_t handler_cs = memory.read16(4u * kInjectedVector + 2);
+  uc_reg_write(uc_, UC_X86_REG_SP, &sp);
+  uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags);
+  uc_reg_write(uc_, UC_X86_REG_CS, &handler_cs);
+  uc_reg_write(uc_, UC_X86_REG_IP, &handler_ip);
+  last_ss_ = ss;
+  return machine::linear(handler_cs, handler_ip);
+}
+
 std::string EmulatedBackend::here(bool eip_is_linear) const {
   const uint16_t cs = reg16(uc_, UC_X86_REG_CS);
   uint32_t ip = reg32(uc_, UC_X86_REG_EIP);
@@ -500,6 +599,11 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   lowest_sp_ = stack_top_linear_;
   fault_.clear();
   last_ss_ = stack_segment_;
+  pending_interrupt_ = false;
+  previous_address_ = kNoAddress;
+  if_clear_run_ = 0;
+  longest_if_clear_ = 0;
+  interrupts_taken_ = 0;
 
   // The free part of the host's stack below the return address is the
   // driver's to push on until it switches to its own.
@@ -508,8 +612,15 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   machine_.guard.own(host_base + stack_floor, host_base + sp, "host stack below the call");
   machine_.guard.arm(true);
   machine_.dos.set_driver_active(true);
-  const uc_err err = uc_emu_start(uc_, machine::linear(load_segment_, entry_offset),
-                                  host_base + kHostTrapOffset, 0, 0);
+  uint64_t start = machine::linear(load_segment_, entry_offset);
+  uc_err err;
+  for (;;) {
+    err = uc_emu_start(uc_, start, host_base + kHostTrapOffset, 0, 0);
+    if (!pending_interrupt_ || err != UC_ERR_OK || !fault_.empty()) break;
+    pending_interrupt_ = false;
+    start = enter_interrupt();
+    if (!fault_.empty()) break;
+  }
   machine_.dos.set_driver_active(false);
   machine_.guard.arm(false);
   machine_.guard.disown("host stack below the call");
@@ -567,6 +678,8 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   result.io_instructions = clock_count_.io;
   result.unclassified = clock_count_.unknown;
   result.stack_bytes = stack_top_linear_ - lowest_sp_;
+  result.interrupts = interrupts_taken_;
+  result.longest_if_clear = longest_if_clear_;
   const unsigned slot_index = slot < 0 ? vgw::kEntrySlot : static_cast<unsigned>(slot);
   if (slot_index < deepest_.size() && result.stack_bytes > deepest_[slot_index]) {
     deepest_[slot_index] = result.stack_bytes;

@@ -25,6 +25,10 @@ inline constexpr uint16_t kImageBlockSlack = 0x40;
 // (a HLT at offset 0 that every far call returns to); the host keeps them free.
 inline constexpr uint16_t kHostTrapOffset = 0x0000;
 inline constexpr uint16_t kHostTrapBytes = 16;
+// The injected interrupts' handler (host/interrupt_injector.hpp), in DOS's
+// own memory below the arena, where a resident handler or the BIOS's would be.
+inline constexpr uint16_t kInterruptHandlerSegment = 0x0070;
+inline constexpr uint32_t kInterruptHandlerEnd = 0x1000;
 // The image's private stack: it ends at the MZ header's SP and is this long.
 inline constexpr uint16_t kPrivateStackBytes = 1024;
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "host/emulated_backend.hpp"
+
 namespace host {
 
 namespace {
@@ -69,6 +71,13 @@ Session::Session(const SessionOptions& options)
   m.memory.write8(machine::linear(host_segment_, 0), 0xF4);  // HLT: the return trap
   data_next_ = kDataStart;
   backend_ = make_backend(options_.backend, m, host_segment_, kStackTop);
+  if (options_.interrupts.every != 0) {
+    if (options_.backend == BackendKind::emulated) {
+      static_cast<EmulatedBackend&>(*backend_).set_interrupts(options_.interrupts);
+    } else {
+      install_interrupt_handler(m.memory, options_.interrupts.stack_bytes);
+    }
+  }
   backend_->load(*image_, image_segment);
   m.guard.own(machine::linear(image_segment, 0),
               machine::linear(image_segment, 0) + uint32_t{image_paragraphs} * 16, "image");

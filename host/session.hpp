@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/backend.hpp"
+#include "host/interrupt_injector.hpp"
 #include "host/memory_map.hpp"
 #include "host/mz_file.hpp"
 #include "host/operations.hpp"
@@ -35,6 +36,9 @@ struct SessionOptions {
   // image's size); by default the image's size and a little slack. A fixed
   // block keeps the rest of the arena where it is for images of any size.
   std::optional<uint16_t> image_block_paragraphs;
+  // Hardware interrupts during the calls. Every session with them on gets the
+  // handler and its vector in low memory; the emulated backend takes them.
+  InterruptSettings interrupts;
 };
 
 class Session {
