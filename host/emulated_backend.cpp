@@ -666,6 +666,7 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   compare("ES", before.es, after.es, 4);
   compare("FS", before.fs, after.fs, 4);
   compare("GS", before.gs, after.gs, 4);
+  compare("EFLAGS", before.eflags, after.eflags, 8);
   if (!changed.empty()) throw DriverFault(label + ": registers not preserved: " + changed);
 
   // The far return to the host lands on its HLT, one component.
@@ -680,6 +681,7 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   result.stack_bytes = stack_top_linear_ - lowest_sp_;
   result.interrupts = interrupts_taken_;
   result.longest_if_clear = longest_if_clear_;
+  longest_if_clear_seen_ = std::max(longest_if_clear_seen_, longest_if_clear_);
   const unsigned slot_index = slot < 0 ? vgw::kEntrySlot : static_cast<unsigned>(slot);
   if (slot_index < deepest_.size() && result.stack_bytes > deepest_[slot_index]) {
     deepest_[slot_index] = result.stack_bytes;

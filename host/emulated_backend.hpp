@@ -46,6 +46,9 @@ class EmulatedBackend : public Backend {
   // instructions (counted across calls; the handler's are not counted).
   void set_interrupts(const InterruptSettings& settings);
   const InterruptSettings& interrupts() const { return interrupts_; }
+  // With interrupts on: the longest run of the driver's instructions with
+  // IF clear in any call so far.
+  uint64_t longest_if_clear_seen() const { return longest_if_clear_seen_; }
 
   // The deepest use of the private stack by any call of a slot so far, in
   // bytes (driver_entry is slot vgw::kEntrySlot); the private stack's size.
@@ -101,6 +104,7 @@ class EmulatedBackend : public Backend {
   uint32_t previous_address_ = kNoAddress;  // the driver's last instruction
   uint32_t interrupts_taken_ = 0;           // during the call
   uint64_t if_clear_run_ = 0, longest_if_clear_ = 0;  // driver instructions with IF clear
+  uint64_t longest_if_clear_seen_ = 0;
 
   // The 80386 clock estimate: each instruction's cost, decoded once per
   // address of the image.
