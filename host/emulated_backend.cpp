@@ -155,6 +155,7 @@ struct EmulatedHooks {
       check_handler_stack(uc, b);
       return;
     }
+    b.in_handler_ = false;
     if (b.interrupts_.every != 0) {
       if (b.since_interrupt_ >= b.interrupts_.every && b.interrupt_now(address)) return;
       ++b.since_interrupt_;
@@ -330,8 +331,11 @@ struct EmulatedHooks {
 
   static void memory_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t,
                            void* user) {
-    of(user).machine_.guard.check_write(static_cast<uint32_t>(address),
-                                        static_cast<uint32_t>(size));
+    EmulatedBackend& b = of(user);
+    // The handler writes only the stack below the interrupt's frame, which
+    // the guard checked as a whole when the interrupt was taken.
+    if (b.in_handler_) return;
+    b.machine_.guard.check_write(static_cast<uint32_t>(address), static_cast<uint32_t>(size));
   }
 
   static bool bad_access(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
@@ -524,6 +528,7 @@ uint64_t EmulatedBackend::enter_interrupt() {
   interrupted_cs_ = cs;
   interrupted_ip_ = static_cast<uint16_t>(interrupted_at_ - (uint32_t{cs} << 4));
   ++interrupts_taken_;
+  ++interrupts_seen_;
   const uint16_t frame[3] = {static_cast<uint16_t>(flags), cs, interrupted_ip_};
   for (uint16_t word : frame) {
     sp = static_cast<uint16_t>(sp - 2);
@@ -535,6 +540,17 @@ uint64_t EmulatedBackend::enter_interrupt() {
     fault("private stack overflow: SP 0x" + hex(sp, 4) + " below its bottom 0x" +
           hex(stack_bottom_, 4) + " after the CPU's frame of " + interrupt_label());
   }
+  // What the handler will push: the bytes below the frame, within the
+  // stack's segment.
+  const uint16_t bytes = interrupts_.stack_bytes;
+  if (sp >= bytes) {
+    machine_.guard.check_write(machine::linear(ss, static_cast<uint16_t>(sp - bytes)), bytes);
+  } else {
+    if (sp != 0) machine_.guard.check_write(machine::linear(ss, 0), sp);
+    const uint16_t low = static_cast<uint16_t>(0x10000 - (bytes - sp));
+    machine_.guard.check_write(machine::linear(ss, low), static_cast<uint32_t>(0x10000 - low));
+  }
+  in_handler_ = true;
   flags &= ~(kInterruptEnable | kTrap);
   const uint16_t handler_ip = memory.read16(4u * kInjectedVector);
   const uint16_t handler_cs = memory.read16(4u * kInjectedVector + 2);
@@ -600,6 +616,7 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   fault_.clear();
   last_ss_ = stack_segment_;
   pending_interrupt_ = false;
+  in_handler_ = false;
   previous_address_ = kNoAddress;
   if_clear_run_ = 0;
   longest_if_clear_ = 0;

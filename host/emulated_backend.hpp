@@ -49,6 +49,7 @@ class EmulatedBackend : public Backend {
   // With interrupts on: the longest run of the driver's instructions with
   // IF clear in any call so far.
   uint64_t longest_if_clear_seen() const { return longest_if_clear_seen_; }
+  uint64_t interrupts_seen() const { return interrupts_seen_; }  // taken in all calls so far
 
   // The deepest use of the private stack by any call of a slot so far, in
   // bytes (driver_entry is slot vgw::kEntrySlot); the private stack's size.
@@ -99,12 +100,14 @@ class EmulatedBackend : public Backend {
   uint32_t handler_bytes_ = 0;
   uint64_t since_interrupt_ = 0;  // driver instructions since the last one
   bool pending_interrupt_ = false;
+  bool in_handler_ = false;       // from the interrupt's frame to the IRET
   uint32_t interrupted_at_ = 0;   // linear address of the instruction it came before
   uint16_t interrupted_cs_ = 0, interrupted_ip_ = 0;
   uint32_t previous_address_ = kNoAddress;  // the driver's last instruction
   uint32_t interrupts_taken_ = 0;           // during the call
   uint64_t if_clear_run_ = 0, longest_if_clear_ = 0;  // driver instructions with IF clear
   uint64_t longest_if_clear_seen_ = 0;
+  uint64_t interrupts_seen_ = 0;
 
   // The 80386 clock estimate: each instruction's cost, decoded once per
   // address of the image.

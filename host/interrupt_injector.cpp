@@ -20,6 +20,11 @@ std::vector<uint8_t> interrupt_handler_code(uint16_t stack_bytes) {
                                 std::to_string(stack_bytes));
   }
   std::vector<uint8_t> code = {
+      // A jump to the next instruction, as old handlers delay before port
+      // I/O. It also ends the emulator's first block of the handler there:
+      // the emulator retranslates the block it starts at, which is the
+      // handler each time an interrupt is injected.
+      0xEB, 0x00,        // jmp short $+2
       0x50,              // push ax
       0x52,              // push dx
       0xBA, 0xC4, 0x03,  // mov dx, 3C4h       the sequencer's index
@@ -38,8 +43,9 @@ std::vector<uint8_t> interrupt_handler_code(uint16_t stack_bytes) {
       0xEE,              // out dx, al
   };
   const uint16_t rest = static_cast<uint16_t>(stack_bytes - 4);
-  for (uint16_t i = 0; i < rest / 16; ++i) code.push_back(0x60);       // pusha
-  for (uint16_t i = 0; i < rest % 16 / 2; ++i) code.push_back(0x50);  // push ax
+  for (uint16_t i = 0; i < rest / 32; ++i) code.insert(code.end(), {0x66, 0x60});  // pushad
+  if (rest % 32 >= 16) code.push_back(0x60);                                       // pusha
+  for (uint16_t i = 0; i < rest % 16 / 2; ++i) code.push_back(0x50);              // push ax
   if (rest != 0) {
     code.insert(code.end(), {0x81, 0xC4, static_cast<uint8_t>(rest), static_cast<uint8_t>(rest >> 8)});  // add sp, rest
   }
