@@ -86,6 +86,7 @@ SessionPlayer::SessionPlayer(const SessionPlan& plan, host::BackendKind backend)
   options.backend = backend;
   options.image = shared_image();
   options.host_magic = plan.host_magic;
+  options.interrupts = {plan.interrupt_every, host::kDefaultInterruptStackBytes};
   session_ = std::make_unique<host::Session>(options);
   machine::Machine& m = session_->machine();
   if (plan.free_paragraphs && m.dos.largest_free() > *plan.free_paragraphs) {
@@ -171,7 +172,7 @@ std::string SessionPlayer::host_fault(unsigned slot, const std::vector<FarAccess
   const uint32_t image_begin = uint32_t(s.load_segment() - 1) << 4;
   const uint32_t image_end = (uint32_t(s.load_segment()) + s.image_block_paragraphs()) << 4;
   const uint32_t host_base = uint32_t(s.host_segment()) << 4;
-  const uint32_t stack_begin = host_base + 0x10000 - kHostStackInUse;
+  const uint32_t stack_begin = host_base + 0x10000 - host_stack_in_use(plan_);
   const std::vector<machine::ArenaBlock> chain = session_->machine().dos.blocks();
   for (const FarAccess& a : accesses) {
     for (const auto& [b, e] : linear_ranges(a)) {
