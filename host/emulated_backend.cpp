@@ -186,6 +186,9 @@ struct EmulatedHooks {
       } else if (esp < b.lowest_sp_) {
         b.lowest_sp_ = esp;
       }
+    } else if (ss == b.stack_segment_ && ss == b.last_ss_) {
+      const uint16_t sp = reg16(uc, UC_X86_REG_SP);
+      if (sp < b.lowest_host_sp_) b.lowest_host_sp_ = sp;
     }
     b.last_ss_ = ss;
   }
@@ -613,6 +616,7 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   instructions_ = 0;
   clock_count_.reset();
   lowest_sp_ = stack_top_linear_;
+  lowest_host_sp_ = static_cast<uint16_t>(sp);
   fault_.clear();
   last_ss_ = stack_segment_;
   pending_interrupt_ = false;
@@ -696,6 +700,7 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   result.io_instructions = clock_count_.io;
   result.unclassified = clock_count_.unknown;
   result.stack_bytes = stack_top_linear_ - lowest_sp_;
+  result.host_stack_bytes = static_cast<uint16_t>(sp) - lowest_host_sp_;
   result.interrupts = interrupts_taken_;
   result.longest_if_clear = longest_if_clear_;
   longest_if_clear_seen_ = std::max(longest_if_clear_seen_, longest_if_clear_);

@@ -91,6 +91,7 @@ class EmulatedBackend : public Backend {
   uint32_t stack_bottom_ = 0;
   uint32_t stack_top_linear_ = 0;  // its top, as an offset in stack_ss_
   uint32_t lowest_sp_ = 0;         // the lowest SP seen on it during the call
+  uint16_t lowest_host_sp_ = 0;    // and on the host's stack, by the driver's instructions
   uint16_t last_ss_ = 0;
   std::array<uint32_t, 53> deepest_{};
 
