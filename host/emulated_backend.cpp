@@ -296,6 +296,13 @@ struct EmulatedHooks {
   static void port_out(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
     EmulatedBackend& b = of(user);
     machine::Vga& vga = b.machine_.vga;
+    if (b.in_handler_) {
+      // The interrupt handler's index writes are not the driver's traffic.
+      const machine::VgaCounters counted = vga.counters();
+      vga.port_out(static_cast<uint16_t>(port), static_cast<uint8_t>(value));
+      vga.counters() = counted;
+      return;
+    }
     if (size == 1) {
       vga.port_out(static_cast<uint16_t>(port), static_cast<uint8_t>(value));
     } else if (size == 2) {
@@ -544,11 +551,13 @@ uint64_t EmulatedBackend::enter_interrupt() {
           hex(stack_bottom_, 4) + " after the CPU's frame of " + interrupt_label());
   }
   // What the handler will push: the bytes below the frame, within the
-  // stack's segment.
+  // stack's segment. (On the private stack, pushes that reach below its
+  // bottom end the call as they happen.)
   const uint16_t bytes = interrupts_.stack_bytes;
-  if (sp >= bytes) {
+  const bool overflows = ss == stack_ss_ && sp < stack_bottom_ + uint32_t{bytes};
+  if (!overflows && sp >= bytes) {
     machine_.guard.check_write(machine::linear(ss, static_cast<uint16_t>(sp - bytes)), bytes);
-  } else {
+  } else if (!overflows) {
     if (sp != 0) machine_.guard.check_write(machine::linear(ss, 0), sp);
     const uint16_t low = static_cast<uint16_t>(0x10000 - (bytes - sp));
     machine_.guard.check_write(machine::linear(ss, low), static_cast<uint32_t>(0x10000 - low));

@@ -1,8 +1,16 @@
 #include "tests/support/driver_test.hpp"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace vgwtest {
+
+DriverTest::DriverTest() {
+  options.backend = GetParam();
+  if (const char* every = std::getenv("VGW_TEST_INTERRUPTS")) {
+    options.interrupts.every = static_cast<uint32_t>(std::strtoul(every, nullptr, 10));
+  }
+}
 
 void DriverTest::TearDown() {
   if (!session_) return;
