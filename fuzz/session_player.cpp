@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "fuzz/call_contract.hpp"
+#include "host/interrupt_injector.hpp"
 #include "host/memory_map.hpp"
 #include "host/operations.hpp"
 
@@ -181,6 +182,11 @@ std::string SessionPlayer::host_fault(unsigned slot, const std::vector<FarAccess
       if (overlaps(b, e, image_begin, image_end)) return what + " reaches into the image's block";
       if (overlaps(b, e, stack_begin, host_base + 0x10000)) return what + " reaches into the host's stack";
       if (!a.write) continue;
+      const uint32_t vector = 4u * host::kInjectedVector;
+      if (plan_.interrupt_every != 0 &&
+          (overlaps(b, e, vector, vector + 4) ||
+           overlaps(b, e, machine::linear(host::kInterruptHandlerSegment, 0), host::kInterruptHandlerEnd)))
+        return what + " reaches the interrupt handler or its vector";
       if (overlaps(b, e, host_base, host_base + host::kHostTrapBytes)) return what + " reaches the host's return trap";
       for (const machine::ArenaBlock& blk : chain) {
         const uint32_t mcb = uint32_t(blk.mcb) << 4;

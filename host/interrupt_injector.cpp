@@ -63,6 +63,12 @@ uint16_t install_interrupt_handler(machine::Memory& memory, uint16_t stack_bytes
   return static_cast<uint16_t>(code.size());
 }
 
+bool interrupt_memory(uint32_t address) {
+  const uint32_t vector = 4u * kInjectedVector;
+  return (address >= vector && address < vector + 4) ||
+         (address >= machine::linear(kInterruptHandlerSegment, 0) && address < kInterruptHandlerEnd);
+}
+
 bool inhibits_interrupts(const uint8_t* bytes, unsigned count) {
   unsigned i = 0;
   // Segment, size and lock prefixes.

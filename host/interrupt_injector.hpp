@@ -43,6 +43,10 @@ std::vector<uint8_t> interrupt_handler_code(uint16_t stack_bytes);
 // length in bytes.
 uint16_t install_interrupt_handler(machine::Memory& memory, uint16_t stack_bytes);
 
+// Whether a linear address holds the handler (the area kept for it) or its
+// vector: the memory a session with interrupts keeps from the host's data.
+bool interrupt_memory(uint32_t address);
+
 // Whether the instruction whose bytes start at `bytes` holds off interrupts
 // for one more instruction: MOV SS, POP SS and STI.
 bool inhibits_interrupts(const uint8_t* bytes, unsigned count);

@@ -120,6 +120,7 @@ hw::FarPtr Session::place_at(hw::FarPtr at, std::span<const uint8_t> bytes, cons
     else if (a >= image_begin && a < image_end) clash = "overlaps the image's block";
     else if (a < host + kHostTrapBytes && a >= host) clash = "overlaps the host's return trap";
     else if (a >= host + kStackTop - kHostStackBytes && a < host + 0x10000) clash = "overlaps the host's stack";
+    else if (options_.interrupts.every != 0 && interrupt_memory(a)) clash = "overlaps the interrupt handler or its vector";
     for (const machine::ArenaBlock& b : chain)
       if (a >> 4 == b.mcb) clash = "overlaps a DOS memory-control block";
     if (clash) {

@@ -148,6 +148,13 @@ TEST_F(CommandTest, InjectedInterrupts) {
             std::string::npos)
       << deep.output;
 
+  // The handler and its vector are not the host's to place data on.
+  const std::string on_handler = script("on_handler.calls", "data x at 0x0070:0x0010 bytes 1\nget_colour\n");
+  EXPECT_EQ(run_command("run " + on_handler).status, 0);
+  const CommandRun refused = run_command("run " + on_handler + " --interrupts 100");
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_NE(refused.output.find("overlaps the interrupt handler or its vector"), std::string::npos) << refused.output;
+
   for (const char* bad : {"--interrupts 0", "--interrupts", "--interrupts 10 --interrupt-stack 7",
                           "--interrupts 10 --interrupt-stack 2050", "--interrupt-stack 512",
                           "--interrupts 10 --backend native", "--backend dosbox --interrupts 10"}) {
