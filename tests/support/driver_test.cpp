@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/emulated_backend.hpp"
+
 namespace vgwtest {
 
 DriverTest::DriverTest() {
@@ -14,6 +16,10 @@ DriverTest::DriverTest() {
 
 void DriverTest::TearDown() {
   if (!session_) return;
+  if (session_->kind() == BackendKind::emulated && options.interrupts.every != 0) {
+    const auto& backend = static_cast<const host::EmulatedBackend&>(session_->backend());
+    EXPECT_EQ(backend.longest_if_clear_seen(), 0u) << "the driver ran with interrupts disabled";
+  }
   const auto& records = session_->machine().guard.records();
   for (const machine::GuardRecord& r : records) {
     ADD_FAILURE() << "guard: " << r.what << " at 0x" << std::hex << r.address << ", " << std::dec
