@@ -32,10 +32,9 @@ bool valid_interrupt_stack_bytes(uint32_t bytes);
 // The handler's machine code. It saves AX and DX, reads the sequencer and
 // graphics-controller index ports, selects another register on each and
 // writes the index it read back, as a careful mouse driver does; pushes the
-// rest of `stack_bytes` (PUSHAD and PUSHA, which write every byte, then PUSH
-// AX), takes
-// them off again, restores AX and DX and returns with IRET, which restores
-// the interrupted flags.
+// rest of `stack_bytes` (PUSHAD and PUSHA, which write every byte, then
+// PUSH AX), takes them off again, restores AX and DX and returns with IRET,
+// which restores the interrupted flags.
 std::vector<uint8_t> interrupt_handler_code(uint16_t stack_bytes);
 
 // Writes the handler at kInterruptHandlerSegment:0 and points the vector at

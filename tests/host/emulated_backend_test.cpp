@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -427,7 +428,15 @@ TEST_F(EmulatedBackendTest, InjectedInterruptsComeBetweenInstructionsAndChangeNo
   m.vga.port_out(0x3CE, 5);
   const host::CallResult plain = call(kLoop);
   backend->set_interrupts({7, 512});
+  const uint32_t host_base = machine::linear(host_segment, 0);
+  for (uint32_t a = 0xE000; a < kHostStackTop; ++a) m.memory.write8(host_base + a, 0x5A);
   const host::CallResult r = call(kLoop);
+  // The loop runs at SP FFE6 (the two words, the return address and CX
+  // below FFF0): the CPU's frame and the handler's 512 bytes reach FDE0.
+  uint32_t lowest = kHostStackTop;
+  for (uint32_t a = 0xE000; a < kHostStackTop; ++a)
+    if (m.memory.read8(host_base + a) != 0x5A) lowest = std::min(lowest, a);
+  EXPECT_EQ(lowest, 0xFFE6u - 6 - 512);
   // 504 instructions of the driver, an interrupt after every 7 (before the
   // 8th, the 15th, ...); the handler's own instructions are not counted.
   EXPECT_EQ(r.instructions, plain.instructions);
