@@ -49,8 +49,10 @@ struct Cost {
   }
 };
 
-// Stack use by slot, over every call the table makes.
+// Stack use by slot, over every call the table makes; the most bytes any
+// call pushed on the host's stack.
 std::array<uint32_t, 53> g_deepest{};
+uint32_t g_host_stack = 0;
 
 class Bench {
  public:
@@ -96,6 +98,7 @@ class Bench {
   void note_stack(std::string_view op, const host::CallResult& r) {
     const unsigned slot = host::find_operation(op)->slot;
     g_deepest[slot] = std::max(g_deepest[slot], r.stack_bytes);
+    g_host_stack = std::max(g_host_stack, r.host_stack_bytes);
   }
 
   std::optional<host::Session> s_;
@@ -492,11 +495,58 @@ int main(int argc, char** argv) {
         bench::play_generated(s, static_cast<uint32_t>(seed), 300,
                               [](unsigned slot, const host::CallResult& r) {
                                 g_deepest[slot] = std::max(g_deepest[slot], r.stack_bytes);
+                                g_host_stack = std::max(g_host_stack, r.host_stack_bytes);
                               });
       } catch (const std::exception&) {
       }
     }
   }
+  // ---- Interrupts ----
+  // The examples and generated sequences again, with a hardware interrupt
+  // every few hundred instructions, and every few dozen, whose handler pushes
+  // 512 bytes on whichever stack it finds.
+  constexpr uint32_t kExamplesEvery = 293, kSequencesEvery = 47;
+  const int interrupt_seeds = std::max(1, stack_seeds / 6);
+  uint64_t interrupts_taken = 0, longest_if_clear = 0;
+  uint32_t deepest_interrupted = 0;
+  {
+    std::cerr << "perf_table: the examples and generated calls under interrupts\n";
+    auto tally = [&](host::Session& s) {
+      const auto& backend = static_cast<const host::EmulatedBackend&>(s.backend());
+      interrupts_taken += backend.interrupts_seen();
+      longest_if_clear = std::max(longest_if_clear, backend.longest_if_clear_seen());
+      for (unsigned slot = 0; slot < g_deepest.size(); ++slot)
+        deepest_interrupted = std::max(deepest_interrupted, backend.deepest_stack(slot));
+    };
+    for (const char* name : {"demo", "fonts", "hardcopy", "cursor", "bank0"}) {
+      const std::string path = std::string(VGW_EXAMPLES_DIR) + "/" + name + ".calls";
+      if (!std::ifstream(path)) continue;
+      host::SessionOptions o;
+      o.image_path = image_path;
+      o.interrupts = {kExamplesEvery, host::kDefaultInterruptStackBytes};
+      host::Session s(o);
+      std::ostringstream sink;
+      try {
+        host::run_call_script(host::read_call_script(path), s, {}, sink);
+      } catch (const std::exception& e) {
+        std::cerr << "perf_table: " << path << " under interrupts: " << e.what() << "\n";
+      }
+      tally(s);
+    }
+    for (int seed = 1; seed <= interrupt_seeds; ++seed) {
+      host::SessionOptions o;
+      o.image_path = image_path;
+      o.interrupts = {kSequencesEvery, host::kDefaultInterruptStackBytes};
+      host::Session s(o);
+      try {
+        bench::play_generated(s, static_cast<uint32_t>(seed), 300, [](unsigned, const host::CallResult&) {});
+      } catch (const std::exception& e) {
+        std::cerr << "perf_table: generated sequence " << seed << " under interrupts: " << e.what() << "\n";
+      }
+      tally(s);
+    }
+  }
+
   const uint32_t deepest = *std::max_element(g_deepest.begin(), g_deepest.end());
   const SizeReport sizes = read_map(map_path);
   out << "\n## Private stack\n\n"
@@ -512,9 +562,21 @@ int main(int argc, char** argv) {
     out << "| " << slot << " | `" << host::operation_at(slot).name << "` | " << g_deepest[slot] << " |\n";
   }
   out << "\nDeepest of all: " << deepest << " bytes; the private stack is " << sizes.stack
-      << " bytes (driver/platform/realmode/image.ld), "
-      << (deepest ? fixed(100.0 * (double(sizes.stack) - deepest) / deepest, 0) : std::string("-"))
-      << "% more than the deepest use.\n";
+      << " bytes (driver/platform/realmode/image.ld): the deepest use and a reserve of "
+      << (sizes.stack > deepest ? sizes.stack - deepest : 0)
+      << " bytes for the hardware interrupts whose handlers run on it (at least 512).\n\n"
+      << "A call pushes at most " << g_host_stack
+      << " bytes on the host's stack below the return address of its far call (the far entry's "
+         "near call into the common entry, which then switches to the private stack); the far call "
+         "itself pushes the argument words and the 4-byte return address.\n\n"
+      << "Under interrupts, over the examples (one every " << kExamplesEvery
+      << " instructions) and " << interrupt_seeds << " generated sequences of 300 calls (one every "
+      << kSequencesEvery << "): " << with_commas(interrupts_taken)
+      << " interrupts taken, each pushing the CPU's 6 bytes and the handler's 512 on the stack it "
+         "found; the deepest use of the private stack by the driver itself was "
+      << deepest_interrupted << " bytes, and the longest run of instructions with interrupts "
+         "disabled inside any call was "
+      << longest_if_clear << ".\n";
 
   // ---- Size ----
   out << "\n## The image's size\n\n"

@@ -25,7 +25,7 @@ void fail(SessionOutcome& out, size_t call, const PlayedCall& pc, std::vector<st
 }  // namespace
 
 std::string machine_difference(host::Session& a, host::Session& b, size_t& from_dos, size_t& from_bios,
-                               bool compare_video) {
+                               bool compare_video, uint32_t stack_in_use) {
   const machine::Machine& ma = a.machine();
   const machine::Machine& mb = b.machine();
   if (compare_video) {
@@ -53,7 +53,7 @@ std::string machine_difference(host::Session& a, host::Session& b, size_t& from_
   const uint32_t image_begin = machine::linear(a.load_segment(), 0);
   const uint32_t image_end = image_begin + uint32_t{a.image().load_paragraphs()} * 16;
   const uint32_t stack_end = machine::linear(a.host_segment(), 0) + 0x10000;
-  const uint32_t stack_begin = stack_end - kHostStackInUse;
+  const uint32_t stack_begin = stack_end - stack_in_use;
   const uint8_t* pa = ma.memory.data();
   const uint8_t* pb = mb.memory.data();
   const std::pair<uint32_t, uint32_t> spans[] = {
@@ -120,7 +120,8 @@ SessionOutcome play_both(const SessionPlan& plan) {
   SessionPlayer emulated(plan, host::BackendKind::emulated);
   size_t dos_compared = 0, bios_compared = 0;
   {
-    const std::string d = machine_difference(native.session(), emulated.session(), dos_compared, bios_compared, true);
+    const std::string d = machine_difference(native.session(), emulated.session(), dos_compared, bios_compared, true,
+                                             host_stack_in_use(plan));
     if (!d.empty()) {
       out.findings.push_back("before the first call: " + d);
       return out;
@@ -152,7 +153,8 @@ SessionOutcome play_both(const SessionPlan& plan) {
     }
     const bool video = native.session().machine().vga.counters().window_writes != cn.window_writes ||
                        emulated.session().machine().vga.counters().window_writes != ce.window_writes;
-    const std::string d = machine_difference(native.session(), emulated.session(), dos_compared, bios_compared, video);
+    const std::string d = machine_difference(native.session(), emulated.session(), dos_compared, bios_compared, video,
+                                             host_stack_in_use(plan));
     if (!d.empty()) findings.push_back(d);
     if (!findings.empty()) {
       fail(out, i, n, std::move(findings));

@@ -28,9 +28,10 @@ SessionOutcome play_native(const SessionPlan& plan);
 SessionOutcome play_both(const SessionPlan& plan);
 
 // The first difference between two sessions' machines, or "" when none.
-// `from_dos` and `from_bios` are the log entries already compared.
+// `from_dos` and `from_bios` are the log entries already compared; the top
+// `stack_in_use` bytes of the host's stack are not compared.
 std::string machine_difference(host::Session& a, host::Session& b, size_t& from_dos, size_t& from_bios,
-                               bool compare_video);
+                               bool compare_video, uint32_t stack_in_use = kHostStackInUse);
 
 std::string format_outcome(const SessionOutcome& outcome);
 

@@ -73,6 +73,7 @@ SessionPlan plan_from_script(const host::CallScript& script, const std::string& 
     if (first.rfind("# vgw1024 run", 0) == 0) {
       if (const auto m = option_value(first, "--magic")) plan.host_magic = *m;
       if (const auto f = option_value(first, "--free-paragraphs")) plan.free_paragraphs = *f;
+      if (const auto n = option_value(first, "--interrupts")) plan.interrupt_every = *n;
       break;
     }
     if (!first.empty() && first[0] != '#') break;
@@ -138,6 +139,7 @@ std::string script_from_plan(const SessionPlan& plan, const std::string& title) 
   out << "# vgw1024 run " << title << ".calls";
   if (plan.host_magic != 0xA55A) out << " --magic " << hex(plan.host_magic, 4);
   if (plan.free_paragraphs) out << " --free-paragraphs " << *plan.free_paragraphs;
+  if (plan.interrupt_every) out << " --interrupts " << plan.interrupt_every;
   out << "\n# The fuzzer's oracle on both backends: build/fuzz/vgw-fuzz check " << title << ".calls\n";
   // The native build places the blocks and resolves the pointers into the
   // driver's buffers.

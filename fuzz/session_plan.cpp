@@ -50,6 +50,9 @@ constexpr std::array<uint16_t, 64> kInteresting = {
 
 constexpr uint16_t kFreeParagraphs[] = {150, 300, 1030, 1300, 2000, 5000};
 constexpr uint8_t kLongHeader = 0x80;
+// In a long header's block-count byte of 0xF0 and above: interrupts.
+constexpr uint8_t kLiteralBlockCount = 0xF0;
+constexpr uint8_t kInterruptsBit = 0x02;
 constexpr uint16_t kShortMaxScale[8] = {1, 1, 2, 4, 8, 31, 0, 1000};
 constexpr size_t kShortBlocks[4] = {0, 0, 1, 3};
 // The views of the prologue: set_window then set_origin.
@@ -258,7 +261,9 @@ SessionPlan decode_session(std::span<const uint8_t> bytes) {
     block_count = kShortBlocks[(h0 >> 5) & 3];
   } else {
     // Bits 0-1 the prologue, 2-3 host_magic, 4-6 the DOS memory left free;
-    // then the largest divisor and the number of blocks.
+    // then the largest divisor and the number of blocks: below 0xF0 modulo
+    // 12, else in the next byte, with bit 1 set for a session with
+    // hardware interrupts.
     prologue = (h0 & 3) == 1 ? kOpenOnly : (h0 & 3) == 2 ? kNoPrologue : kFullPrologue;
     switch ((h0 >> 2) & 3) {
       case 1: plan.host_magic = 0xA55B; break;
@@ -275,7 +280,12 @@ SessionPlan decode_session(std::span<const uint8_t> bytes) {
     const uint8_t h1 = r.byte();
     max_scale = h1 == 0 ? 1 : h1 == 1 ? 0 : h1;
     const uint8_t h2 = r.byte();
-    block_count = h2 >= 0xF0 ? r.byte() : h2 % 12;
+    if (h2 >= kLiteralBlockCount) {
+      if (h2 & kInterruptsBit) plan.interrupt_every = kInterruptEvery;
+      block_count = r.byte();
+    } else {
+      block_count = h2 % 12;
+    }
   }
   size_t sequential = 0;
   for (size_t i = 0; i < block_count && !r.done(); ++i) plan.blocks.push_back(decode_block(r, sequential));
@@ -293,7 +303,7 @@ std::vector<uint8_t> encode_session(const SessionPlan& plan) {
   w.word(plan.host_magic);
   if (plan.free_paragraphs) w.word(*plan.free_paragraphs);
   w.byte(0);
-  w.byte(0xF0);
+  w.byte(static_cast<uint8_t>(kLiteralBlockCount | (plan.interrupt_every ? kInterruptsBit : 0)));
   w.byte(static_cast<uint8_t>(plan.blocks.size()));
   size_t sequential = 0;
   for (const PlannedBlock& b : plan.blocks) {

@@ -47,6 +47,9 @@ struct PlannedCall {
 struct SessionPlan {
   uint16_t host_magic = 0xA55A;
   std::optional<uint16_t> free_paragraphs;  // DOS memory left free after driver_entry
+  // A hardware interrupt after every this many instructions of the real
+  // image (0: none); in bytes only kInterruptEvery can be encoded.
+  uint16_t interrupt_every = 0;
   std::vector<PlannedBlock> blocks;
   std::vector<PlannedCall> calls;
 };
@@ -55,6 +58,9 @@ struct SessionPlan {
 // area its blocks fill.
 inline constexpr size_t kMaxCalls = 400;
 inline constexpr size_t kMaxBlockBytes = 0xD000;
+// How often a session with interrupts is interrupted: every few hundred
+// instructions, so that most calls of any length are.
+inline constexpr uint16_t kInterruptEvery = 157;
 
 SessionPlan decode_session(std::span<const uint8_t> bytes);
 // The bytes that decode to exactly this plan (block pointers by index, words

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "fuzz/call_contract.hpp"
+#include "host/interrupt_injector.hpp"
 #include "host/memory_map.hpp"
 #include "host/operations.hpp"
 
@@ -86,6 +87,7 @@ SessionPlayer::SessionPlayer(const SessionPlan& plan, host::BackendKind backend)
   options.backend = backend;
   options.image = shared_image();
   options.host_magic = plan.host_magic;
+  options.interrupts = {plan.interrupt_every, host::kDefaultInterruptStackBytes};
   session_ = std::make_unique<host::Session>(options);
   machine::Machine& m = session_->machine();
   if (plan.free_paragraphs && m.dos.largest_free() > *plan.free_paragraphs) {
@@ -171,7 +173,7 @@ std::string SessionPlayer::host_fault(unsigned slot, const std::vector<FarAccess
   const uint32_t image_begin = uint32_t(s.load_segment() - 1) << 4;
   const uint32_t image_end = (uint32_t(s.load_segment()) + s.image_block_paragraphs()) << 4;
   const uint32_t host_base = uint32_t(s.host_segment()) << 4;
-  const uint32_t stack_begin = host_base + 0x10000 - kHostStackInUse;
+  const uint32_t stack_begin = host_base + 0x10000 - host_stack_in_use(plan_);
   const std::vector<machine::ArenaBlock> chain = session_->machine().dos.blocks();
   for (const FarAccess& a : accesses) {
     for (const auto& [b, e] : linear_ranges(a)) {
@@ -180,6 +182,11 @@ std::string SessionPlayer::host_fault(unsigned slot, const std::vector<FarAccess
       if (overlaps(b, e, image_begin, image_end)) return what + " reaches into the image's block";
       if (overlaps(b, e, stack_begin, host_base + 0x10000)) return what + " reaches into the host's stack";
       if (!a.write) continue;
+      const uint32_t vector = 4u * host::kInjectedVector;
+      if (plan_.interrupt_every != 0 &&
+          (overlaps(b, e, vector, vector + 4) ||
+           overlaps(b, e, machine::linear(host::kInterruptHandlerSegment, 0), host::kInterruptHandlerEnd)))
+        return what + " reaches the interrupt handler or its vector";
       if (overlaps(b, e, host_base, host_base + host::kHostTrapBytes)) return what + " reaches the host's return trap";
       for (const machine::ArenaBlock& blk : chain) {
         const uint32_t mcb = uint32_t(blk.mcb) << 4;

@@ -39,6 +39,11 @@ struct PlayedCall {
 // below the end of the host's segment. The rest of the stack is memory like
 // any other, the same on both backends.
 inline constexpr uint32_t kHostStackInUse = 0x100;
+// With hardware interrupts, also what their handler pushes there below a call's
+// own words: its bytes and the CPU's frame.
+inline uint32_t host_stack_in_use(const SessionPlan& plan) {
+  return kHostStackInUse + (plan.interrupt_every ? 0x300u : 0u);
+}
 
 // The image every session of this process loads, read once (the build's own
 // unless use_image names another).

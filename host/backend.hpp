@@ -34,6 +34,13 @@ struct CallResult {
   uint64_t io_instructions = 0;
   uint64_t unclassified = 0;
   uint32_t stack_bytes = 0;
+  // Emulated backend only: bytes of the host's stack the driver pushed
+  // below the far call's return address.
+  uint32_t host_stack_bytes = 0;
+  // With injected interrupts (emulated): how many the call took, and its
+  // longest run of instructions with interrupts disabled.
+  uint32_t interrupts = 0;
+  uint64_t longest_if_clear = 0;
 };
 
 class Backend {

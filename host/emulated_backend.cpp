@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "frame/dispatch.hpp"
+#include "host/interrupt_injector.hpp"
 #include "host/memory_map.hpp"
 #include "host/operations.hpp"
 
@@ -22,13 +23,16 @@ constexpr uint32_t kRomBase = 0xC0000;
 constexpr uint32_t kRomBytes = 0x8000;
 constexpr uint8_t kHlt = 0xF4;
 constexpr uint32_t kCarry = 0x0001;
+constexpr uint32_t kTrap = 0x0100;
+constexpr uint32_t kInterruptEnable = 0x0200;
 constexpr uint32_t kDirection = 0x0400;
 
 // What the host holds in its registers when it calls: values that show at
 // once when the driver fails to keep one, segment registers that point into
 // the unmapped hole at B0000 so that a driver which forgets to load its own
-// faults, upper halves that break 32-bit addressing if left in place, and the
-// direction flag set so that the driver must clear it before a string move.
+// faults, upper halves that break 32-bit addressing if left in place, the
+// direction flag set so that the driver must clear it before a string move,
+// and interrupts enabled, as a host runs.
 constexpr uint32_t kHostEax = 0xEAA50A0A;
 constexpr uint32_t kHostEbx = 0xEBB50B0B;
 constexpr uint32_t kHostEcx = 0xECC50C0C;
@@ -41,7 +45,7 @@ constexpr uint16_t kHostDs = 0xB000;
 constexpr uint16_t kHostEs = 0xB100;
 constexpr uint16_t kHostFs = 0xB200;
 constexpr uint16_t kHostGs = 0xB300;
-constexpr uint32_t kHostEflags = 0x0002 | kDirection;
+constexpr uint32_t kHostEflags = 0x0002 | kInterruptEnable | kDirection;
 
 std::string hex(uint32_t value, int digits) {
   char text[16];
@@ -145,6 +149,23 @@ struct EmulatedHooks {
 
   static void code(uc_engine* uc, uint64_t address, uint32_t, void* user) {
     EmulatedBackend& b = of(user);
+    if (address - b.handler_base_ < b.handler_bytes_) {
+      // The injected interrupt's handler: not the driver's instructions, but
+      // what it pushes must stay on the private stack.
+      check_handler_stack(uc, b);
+      return;
+    }
+    b.in_handler_ = false;
+    if (b.interrupts_.every != 0) {
+      if (b.since_interrupt_ >= b.interrupts_.every && b.interrupt_now(address)) return;
+      ++b.since_interrupt_;
+      if (reg32(uc, UC_X86_REG_EFLAGS) & kInterruptEnable) {
+        b.if_clear_run_ = 0;
+      } else if (++b.if_clear_run_ > b.longest_if_clear_) {
+        b.longest_if_clear_ = b.if_clear_run_;
+      }
+      b.previous_address_ = static_cast<uint32_t>(address);
+    }
     if (++b.instructions_ > b.budget_) {
       b.fault("runaway: more than " + std::to_string(b.budget_) + " instructions");
       return;
@@ -164,6 +185,21 @@ struct EmulatedHooks {
                 hex(b.stack_bottom_, 4) + " at " + b.here(true));
       } else if (esp < b.lowest_sp_) {
         b.lowest_sp_ = esp;
+      }
+    } else if (ss == b.stack_segment_ && ss == b.last_ss_) {
+      const uint16_t sp = reg16(uc, UC_X86_REG_SP);
+      if (sp < b.lowest_host_sp_) b.lowest_host_sp_ = sp;
+    }
+    b.last_ss_ = ss;
+  }
+
+  static void check_handler_stack(uc_engine* uc, EmulatedBackend& b) {
+    const uint16_t ss = reg16(uc, UC_X86_REG_SS);
+    if (ss == b.stack_ss_ && ss == b.last_ss_) {
+      const uint16_t sp = reg16(uc, UC_X86_REG_SP);
+      if (sp < b.stack_bottom_) {
+        b.fault("private stack overflow: SP 0x" + hex(sp, 4) + " below its bottom 0x" +
+                hex(b.stack_bottom_, 4) + " at " + b.here(true) + ", in " + b.interrupt_label());
       }
     }
     b.last_ss_ = ss;
@@ -298,6 +334,13 @@ struct EmulatedHooks {
   static void port_out(uc_engine*, uint32_t port, int size, uint32_t value, void* user) {
     EmulatedBackend& b = of(user);
     machine::Vga& vga = b.machine_.vga;
+    if (b.in_handler_) {
+      // The interrupt handler's index writes are not the driver's traffic.
+      const machine::VgaCounters counted = vga.counters();
+      vga.port_out(static_cast<uint16_t>(port), static_cast<uint8_t>(value));
+      vga.counters() = counted;
+      return;
+    }
     if (size == 1) {
       vga.port_out(static_cast<uint16_t>(port), static_cast<uint8_t>(value));
     } else if (size == 2) {
@@ -336,8 +379,11 @@ struct EmulatedHooks {
 
   static void memory_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t,
                            void* user) {
-    of(user).machine_.guard.check_write(static_cast<uint32_t>(address),
-                                        static_cast<uint32_t>(size));
+    EmulatedBackend& b = of(user);
+    // The handler writes only the stack below the interrupt's frame, which
+    // the guard checked as a whole when the interrupt was taken.
+    if (b.in_handler_) return;
+    b.machine_.guard.check_write(static_cast<uint32_t>(address), static_cast<uint32_t>(size));
   }
 
   static bool bad_access(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
@@ -485,6 +531,87 @@ void EmulatedBackend::fault(std::string cause) {
   uc_emu_stop(uc_);
 }
 
+void EmulatedBackend::set_interrupts(const InterruptSettings& settings) {
+  interrupts_ = settings;
+  since_interrupt_ = 0;
+  if (settings.every == 0) {
+    handler_bytes_ = 0;
+    return;
+  }
+  handler_base_ = machine::linear(kInterruptHandlerSegment, 0);
+  handler_bytes_ = install_interrupt_handler(machine_.memory, settings.stack_bytes);
+  uc_ctl_remove_cache(uc_, handler_base_, handler_base_ + handler_bytes_);
+}
+
+std::string EmulatedBackend::interrupt_label() const {
+  return "the injected interrupt's handler (it pushes " + std::to_string(interrupts_.stack_bytes) +
+         " bytes), taken at " + hex(interrupted_cs_, 4) + ":" + hex(interrupted_ip_, 4);
+}
+
+bool EmulatedBackend::interrupt_now(uint64_t address) {
+  if (!(reg32(uc_, UC_X86_REG_EFLAGS) & kInterruptEnable)) return false;
+  if (previous_address_ != kNoAddress) {
+    uint8_t bytes[8];
+    for (uint32_t k = 0; k < sizeof bytes; ++k) {
+      const uint32_t a = previous_address_ + k;
+      bytes[k] = a < kConventionalEnd ? machine_.memory.read8(a) : 0;
+    }
+    if (inhibits_interrupts(bytes, sizeof bytes)) return false;
+  }
+  // The CPU takes it before this instruction: stop here, and run() pushes
+  // the frame and goes on in the handler.
+  since_interrupt_ = 0;
+  pending_interrupt_ = true;
+  interrupted_at_ = static_cast<uint32_t>(address);
+  uc_emu_stop(uc_);
+  return true;
+}
+
+uint64_t EmulatedBackend::enter_interrupt() {
+  machine::Memory& memory = machine_.memory;
+  const uint16_t cs = reg16(uc_, UC_X86_REG_CS);
+  const uint16_t ss = reg16(uc_, UC_X86_REG_SS);
+  uint16_t sp = reg16(uc_, UC_X86_REG_SP);
+  uint32_t flags = reg32(uc_, UC_X86_REG_EFLAGS);
+  interrupted_cs_ = cs;
+  interrupted_ip_ = static_cast<uint16_t>(interrupted_at_ - (uint32_t{cs} << 4));
+  ++interrupts_taken_;
+  ++interrupts_seen_;
+  const uint16_t frame[3] = {static_cast<uint16_t>(flags), cs, interrupted_ip_};
+  for (uint16_t word : frame) {
+    sp = static_cast<uint16_t>(sp - 2);
+    const uint32_t at = machine::linear(ss, sp);
+    machine_.guard.check_write(at, 2);
+    memory.write16(at, word);
+  }
+  if (ss == stack_ss_ && sp < stack_bottom_) {
+    fault("private stack overflow: SP 0x" + hex(sp, 4) + " below its bottom 0x" +
+          hex(stack_bottom_, 4) + " after the CPU's frame of " + interrupt_label());
+  }
+  // What the handler will push: the bytes below the frame, within the
+  // stack's segment. (On the private stack, pushes that reach below its
+  // bottom end the call as they happen.)
+  const uint16_t bytes = interrupts_.stack_bytes;
+  const bool overflows = ss == stack_ss_ && sp < stack_bottom_ + uint32_t{bytes};
+  if (!overflows && sp >= bytes) {
+    machine_.guard.check_write(machine::linear(ss, static_cast<uint16_t>(sp - bytes)), bytes);
+  } else if (!overflows) {
+    if (sp != 0) machine_.guard.check_write(machine::linear(ss, 0), sp);
+    const uint16_t low = static_cast<uint16_t>(0x10000 - (bytes - sp));
+    machine_.guard.check_write(machine::linear(ss, low), static_cast<uint32_t>(0x10000 - low));
+  }
+  in_handler_ = true;
+  flags &= ~(kInterruptEnable | kTrap);
+  const uint16_t handler_ip = memory.read16(4u * kInjectedVector);
+  const uint16_t handler_cs = memory.read16(4u * kInjectedVector + 2);
+  uc_reg_write(uc_, UC_X86_REG_SP, &sp);
+  uc_reg_write(uc_, UC_X86_REG_EFLAGS, &flags);
+  uc_reg_write(uc_, UC_X86_REG_CS, &handler_cs);
+  uc_reg_write(uc_, UC_X86_REG_IP, &handler_ip);
+  last_ss_ = ss;
+  return machine::linear(handler_cs, handler_ip);
+}
+
 std::string EmulatedBackend::here(bool eip_is_linear) const {
   const uint16_t cs = reg16(uc_, UC_X86_REG_CS);
   uint32_t ip = reg32(uc_, UC_X86_REG_EIP);
@@ -536,8 +663,15 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   instructions_ = 0;
   clock_count_.reset();
   lowest_sp_ = stack_top_linear_;
+  lowest_host_sp_ = static_cast<uint16_t>(sp);
   fault_.clear();
   last_ss_ = stack_segment_;
+  pending_interrupt_ = false;
+  in_handler_ = false;
+  previous_address_ = kNoAddress;
+  if_clear_run_ = 0;
+  longest_if_clear_ = 0;
+  interrupts_taken_ = 0;
 
   // The free part of the host's stack below the return address is the
   // driver's to push on until it switches to its own.
@@ -546,8 +680,15 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   machine_.guard.own(host_base + stack_floor, host_base + sp, "host stack below the call");
   machine_.guard.arm(true);
   machine_.dos.set_driver_active(true);
-  const uc_err err = uc_emu_start(uc_, machine::linear(load_segment_, entry_offset),
-                                  host_base + kHostTrapOffset, 0, 0);
+  uint64_t start = machine::linear(load_segment_, entry_offset);
+  uc_err err;
+  for (;;) {
+    err = uc_emu_start(uc_, start, host_base + kHostTrapOffset, 0, 0);
+    if (!pending_interrupt_ || err != UC_ERR_OK || !fault_.empty()) break;
+    pending_interrupt_ = false;
+    start = enter_interrupt();
+    if (!fault_.empty()) break;
+  }
   machine_.dos.set_driver_active(false);
   machine_.guard.arm(false);
   machine_.guard.disown("host stack below the call");
@@ -593,6 +734,7 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   compare("ES", before.es, after.es, 4);
   compare("FS", before.fs, after.fs, 4);
   compare("GS", before.gs, after.gs, 4);
+  compare("EFLAGS", before.eflags, after.eflags, 8);
   if (!changed.empty()) throw DriverFault(label + ": registers not preserved: " + changed);
 
   // The far return to the host lands on its HLT, one component.
@@ -605,6 +747,10 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   result.io_instructions = clock_count_.io;
   result.unclassified = clock_count_.unknown;
   result.stack_bytes = stack_top_linear_ - lowest_sp_;
+  result.host_stack_bytes = static_cast<uint16_t>(sp) - lowest_host_sp_;
+  result.interrupts = interrupts_taken_;
+  result.longest_if_clear = longest_if_clear_;
+  longest_if_clear_seen_ = std::max(longest_if_clear_seen_, longest_if_clear_);
   const unsigned slot_index = slot < 0 ? vgw::kEntrySlot : static_cast<unsigned>(slot);
   if (slot_index < deepest_.size() && result.stack_bytes > deepest_[slot_index]) {
     deepest_[slot_index] = result.stack_bytes;

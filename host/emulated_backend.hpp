@@ -10,6 +10,7 @@
 
 #include "host/backend.hpp"
 #include "host/clocks386.hpp"
+#include "host/interrupt_injector.hpp"
 #include "host/mz_file.hpp"
 #include "machine/machine.hpp"
 
@@ -40,6 +41,16 @@ class EmulatedBackend : public Backend {
 
   uint16_t load_segment() const { return load_segment_; }
 
+  // Hardware interrupts during calls: installs the handler and its vector
+  // and, while IF is set, interrupts the driver after every `every` of its
+  // instructions (counted across calls; the handler's are not counted).
+  void set_interrupts(const InterruptSettings& settings);
+  const InterruptSettings& interrupts() const { return interrupts_; }
+  // With interrupts on: the longest run of the driver's instructions with
+  // IF clear in any call so far.
+  uint64_t longest_if_clear_seen() const { return longest_if_clear_seen_; }
+  uint64_t interrupts_seen() const { return interrupts_seen_; }  // taken in all calls so far
+
   // The deepest use of the private stack by any call of a slot so far, in
   // bytes (driver_entry is slot vgw::kEntrySlot); the private stack's size.
   uint32_t deepest_stack(unsigned slot) const { return slot < deepest_.size() ? deepest_[slot] : 0; }
@@ -57,6 +68,12 @@ class EmulatedBackend : public Backend {
   // "CS:IP" of the current instruction. Unicorn holds the linear address in
   // EIP inside code, memory and port hooks, the offset in interrupt hooks.
   std::string here(bool eip_is_linear) const;
+  // Injected interrupts: whether to take one before the instruction at
+  // `address` (stops the CPU if so), and the CPU's entry into the handler,
+  // which returns where to go on.
+  bool interrupt_now(uint64_t address);
+  uint64_t enter_interrupt();
+  std::string interrupt_label() const;
 
   machine::Machine& machine_;
   uc_struct* uc_ = nullptr;
@@ -74,8 +91,24 @@ class EmulatedBackend : public Backend {
   uint32_t stack_bottom_ = 0;
   uint32_t stack_top_linear_ = 0;  // its top, as an offset in stack_ss_
   uint32_t lowest_sp_ = 0;         // the lowest SP seen on it during the call
+  uint16_t lowest_host_sp_ = 0;    // and on the host's stack, by the driver's instructions
   uint16_t last_ss_ = 0;
   std::array<uint32_t, 53> deepest_{};
+
+  static constexpr uint32_t kNoAddress = 0xFFFFFFFF;
+  InterruptSettings interrupts_;
+  uint32_t handler_base_ = 0;   // linear; the handler's code while interrupts are on
+  uint32_t handler_bytes_ = 0;
+  uint64_t since_interrupt_ = 0;  // driver instructions since the last one
+  bool pending_interrupt_ = false;
+  bool in_handler_ = false;       // from the interrupt's frame to the IRET
+  uint32_t interrupted_at_ = 0;   // linear address of the instruction it came before
+  uint16_t interrupted_cs_ = 0, interrupted_ip_ = 0;
+  uint32_t previous_address_ = kNoAddress;  // the driver's last instruction
+  uint32_t interrupts_taken_ = 0;           // during the call
+  uint64_t if_clear_run_ = 0, longest_if_clear_ = 0;  // driver instructions with IF clear
+  uint64_t longest_if_clear_seen_ = 0;
+  uint64_t interrupts_seen_ = 0;
 
   // The 80386 clock estimate: each instruction's cost, decoded once per
   // address of the image.

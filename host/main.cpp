@@ -53,6 +53,11 @@ options:
                              DIR/index.html, a page to step through them; frames of an
                              earlier run in DIR are removed first
   --frames-every N           with --frames: a frame after every Nth call instead, and the last
+  --interrupts N             emulated: a hardware interrupt after every N instructions of the
+                             driver (1 to 65535), taken while IF is set, whose handler runs on
+                             the stack it finds
+  --interrupt-stack BYTES    with --interrupts: the bytes the handler pushes there (even, 4 to
+                             2048; default 512)
   --magic N                  host_magic passed to driver_entry (default 0xA55A)
   --free-paragraphs N        leave only N paragraphs of DOS memory free after driver_entry
   --load-paragraph N         load the image at paragraph N
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
   host::RunOptions run_options;
   std::string script_path, png, frame, vram, hardcopy, frames_dir, record;
   uint16_t frames_every = 0;
+  bool interrupt_stack_given = false;
   bool dosbox = false;
   std::string not_for_dosbox;  // an option the dosbox backend cannot honour
   for (int i = 2; i < argc; ++i) {
@@ -196,6 +202,17 @@ int main(int argc, char** argv) {
     } else if (arg == "--trace") {
       run_options.trace = true;
       not_for_dosbox = arg;
+    } else if (arg == "--interrupts") {
+      uint16_t n;
+      if (!numeric(n) || n == 0) return usage_error("--interrupts takes a number of instructions from 1 to 65535");
+      session_options.interrupts.every = n;
+      not_for_dosbox = arg;
+    } else if (arg == "--interrupt-stack") {
+      uint16_t n;
+      if (!numeric(n) || !host::valid_interrupt_stack_bytes(n))
+        return usage_error("--interrupt-stack takes an even number of bytes from 4 to 2048");
+      session_options.interrupts.stack_bytes = n;
+      interrupt_stack_given = true;
     } else if (arg == "--magic") {
       if (!numeric(session_options.host_magic)) return usage_error("--magic takes a 16-bit number");
     } else if (arg == "--free-paragraphs") {
@@ -221,6 +238,10 @@ int main(int argc, char** argv) {
   }
   if (script_path.empty()) return usage_error("no script given");
   if (frames_every != 0 && frames_dir.empty()) return usage_error("--frames-every needs --frames DIR");
+  if (interrupt_stack_given && session_options.interrupts.every == 0)
+    return usage_error("--interrupt-stack needs --interrupts N");
+  if (session_options.interrupts.every != 0 && session_options.backend != host::BackendKind::emulated && !dosbox)
+    return usage_error("--interrupts needs the emulated backend");
   if (!frames_dir.empty() && dosbox) not_for_dosbox = "--frames";
   if (!hardcopy.empty() && dosbox) not_for_dosbox = "--hardcopy";
   if (!record.empty() && session_options.backend == host::BackendKind::native && !dosbox)

@@ -19,7 +19,7 @@ inline constexpr uint16_t kHostPsp = 0x0101;        // owner stamped on the host
 // the arena; a session writes them only when it is given an environment.
 inline constexpr uint16_t kHostPspSegment = 0x0060;
 inline constexpr uint16_t kHostEnvironmentSegment = 0x0070;
-inline constexpr uint16_t kHostEnvironmentBytes = 0x0900;  // up to the first memory-control block
+inline constexpr uint16_t kHostEnvironmentBytes = 0x0400;  // up to the interrupt handler's place
 // The host's own block: its stack at the top, call-script data from the bottom.
 inline constexpr uint16_t kHostBlockParagraphs = 0x1000;  // 64 KB
 inline constexpr uint16_t kHostStackBytes = 0x1000;
@@ -32,6 +32,10 @@ inline constexpr uint16_t kImageBlockSlack = 0x40;
 // (a HLT at offset 0 that every far call returns to); the host keeps them free.
 inline constexpr uint16_t kHostTrapOffset = 0x0000;
 inline constexpr uint16_t kHostTrapBytes = 16;
+// The injected interrupts' handler (host/interrupt_injector.hpp), in DOS's
+// own memory below the arena, where a resident handler or the BIOS's would be.
+inline constexpr uint16_t kInterruptHandlerSegment = 0x00B0;  // past the environment
+inline constexpr uint32_t kInterruptHandlerEnd = 0x1000;
 // The image's private stack: it ends at the MZ header's SP and is this long.
 inline constexpr uint16_t kPrivateStackBytes = 1024;
 

@@ -32,6 +32,10 @@ void print_stats(std::ostream& out, const std::string& name, const Session& sess
   if (session.kind() == BackendKind::emulated) {
     out << " instructions " << r.instructions << ", 386 clocks " << r.clocks << ", stack bytes "
         << r.stack_bytes << ",";
+    if (r.interrupts != 0 || r.longest_if_clear != 0) {
+      out << " interrupts " << r.interrupts << ", longest run with IF clear " << r.longest_if_clear
+          << ",";
+    }
   }
   out << " window reads " << after.window_reads - before.window_reads << ", window writes "
       << after.window_writes - before.window_writes << ", port writes "

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "host/emulated_backend.hpp"
+
 namespace host {
 
 namespace {
@@ -102,6 +104,13 @@ Session::Session(const SessionOptions& options)
   m.memory.write8(machine::linear(host_segment_, 0), 0xF4);  // HLT: the return trap
   data_next_ = kDataStart;
   backend_ = make_backend(options_.backend, m, host_segment_, kStackTop);
+  if (options_.interrupts.every != 0) {
+    if (options_.backend == BackendKind::emulated) {
+      static_cast<EmulatedBackend&>(*backend_).set_interrupts(options_.interrupts);
+    } else {
+      install_interrupt_handler(m.memory, options_.interrupts.stack_bytes);
+    }
+  }
   backend_->load(*image_, image_segment);
   m.guard.own(machine::linear(image_segment, 0),
               machine::linear(image_segment, 0) + uint32_t{image_paragraphs} * 16, "image");
@@ -144,6 +153,7 @@ hw::FarPtr Session::place_at(hw::FarPtr at, std::span<const uint8_t> bytes, cons
     else if (a >= image_begin && a < image_end) clash = "overlaps the image's block";
     else if (a < host + kHostTrapBytes && a >= host) clash = "overlaps the host's return trap";
     else if (a >= host + kStackTop - kHostStackBytes && a < host + 0x10000) clash = "overlaps the host's stack";
+    else if (options_.interrupts.every != 0 && interrupt_memory(a)) clash = "overlaps the interrupt handler or its vector";
     for (const machine::ArenaBlock& b : chain)
       if (a >> 4 == b.mcb) clash = "overlaps a DOS memory-control block";
     if (clash) {

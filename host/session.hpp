@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/backend.hpp"
+#include "host/interrupt_injector.hpp"
 #include "host/memory_map.hpp"
 #include "host/mz_file.hpp"
 #include "host/operations.hpp"
@@ -41,6 +42,9 @@ struct SessionOptions {
   std::vector<std::pair<std::string, std::string>> dos_files;
   // The host's environment, NAME=value strings, found through its PSP.
   std::vector<std::string> environment;
+  // Hardware interrupts during the calls. Every session with them on gets the
+  // handler and its vector in low memory; the emulated backend takes them.
+  InterruptSettings interrupts;
 };
 
 // Makes the host load VGWREC.EXE in the driver's place: the recorder finds

@@ -11,6 +11,7 @@
 #include "fuzz/script_convert.hpp"
 #include "fuzz/session_plan.hpp"
 #include "fuzz/session_player.hpp"
+#include "host/emulated_backend.hpp"
 #include "host/operations.hpp"
 
 namespace {
@@ -58,8 +59,38 @@ TEST(SessionPlan, ScriptsSurviveBytesAndBytesSurviveScripts) {
     const fuzz::SessionPlan back = fuzz::plan_from_script(host::parse_call_script(text, "session.calls"), text);
     EXPECT_EQ(back.host_magic, plan.host_magic);
     EXPECT_EQ(back.free_paragraphs, plan.free_paragraphs);
+    EXPECT_EQ(back.interrupt_every, plan.interrupt_every);
     EXPECT_EQ(played_words(back), played_words(plan)) << text;
   }
+}
+
+// A bit of the long header's block count plays the session with hardware
+// interrupts on the real image; the calls stay what they were.
+TEST(SessionPlan, AHeaderBitInjectsInterrupts) {
+  fuzz::SessionPlan plan = fuzz::plan_from_script_file(VGW_FUZZ_SEEDS_DIR "/rect_window_inverted.calls");
+  std::vector<uint8_t> bytes = fuzz::encode_session(plan);
+  EXPECT_EQ(fuzz::decode_session(bytes).interrupt_every, 0u);
+  plan.interrupt_every = fuzz::kInterruptEvery;
+  const std::vector<uint8_t> with = fuzz::encode_session(plan);
+  ASSERT_EQ(with.size(), bytes.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) differ += bytes[i] != with[i];
+  EXPECT_EQ(differ, 1u);
+  const fuzz::SessionPlan back = fuzz::decode_session(with);
+  EXPECT_EQ(back.interrupt_every, fuzz::kInterruptEvery);
+  EXPECT_EQ(played_words(back), played_words(plan));
+
+  const fuzz::SessionOutcome outcome = fuzz::play_both(back);
+  EXPECT_TRUE(outcome.findings.empty()) << fuzz::format_outcome(outcome);
+  fuzz::SessionPlayer emulated(back, host::BackendKind::emulated);
+  for (size_t i = 0; i < emulated.call_count(); ++i) {
+    std::vector<std::string> findings;
+    emulated.play(i, findings);
+    EXPECT_TRUE(findings.empty());
+  }
+  const auto& backend = static_cast<const host::EmulatedBackend&>(emulated.session().backend());
+  EXPECT_GT(backend.interrupts_seen(), 0u);
+  EXPECT_EQ(backend.longest_if_clear_seen(), 0u);
 }
 
 TEST(SessionPlan, PointersWhereNoHostPointsAreRefusedOnBothBackends) {

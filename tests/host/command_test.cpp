@@ -124,6 +124,46 @@ TEST_F(CommandTest, UsageErrorsAndHelp) {
   EXPECT_NE(help.output.find("--stats"), std::string::npos);
 }
 
+// Interrupts during the calls: the same results as without; a handler that
+// needs more stack than the driver leaves is a driver fault naming the call.
+TEST_F(CommandTest, InjectedInterrupts) {
+  const std::string pads = script("pads.calls",
+                                  "data seg zero 2\ndata status zero 1\n"
+                                  "open_display @seg 1 @status\nset_window 0 0 1023 767\n"
+                                  "set_colour 14\npad 512 384 60 20 1\nget_colour\n");
+  const CommandRun plain = run_command("run " + pads);
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  const CommandRun interrupted = run_command("run " + pads + " --interrupts 397 --stats");
+  ASSERT_EQ(interrupted.status, 0) << interrupted.output;
+  EXPECT_NE(interrupted.output.find("get_colour -> 14"), std::string::npos) << interrupted.output;
+  EXPECT_NE(interrupted.output.find(", longest run with IF clear 0,"), std::string::npos);
+  EXPECT_EQ(interrupted.output.find("longest run with IF clear 1"), std::string::npos);
+
+  const CommandRun deep = run_command("run " + pads + " --interrupts 397 --interrupt-stack 800");
+  EXPECT_EQ(deep.status, 2) << deep.output;
+  EXPECT_NE(deep.output.find("driver fault: " + pads + ":6: slot 21 (pad) words ["), std::string::npos)
+      << deep.output;
+  EXPECT_NE(deep.output.find("private stack overflow"), std::string::npos) << deep.output;
+  EXPECT_NE(deep.output.find("in the injected interrupt's handler (it pushes 800 bytes), taken at "),
+            std::string::npos)
+      << deep.output;
+
+  // The handler and its vector are not the host's to place data on.
+  const std::string on_handler = script("on_handler.calls", "data x at 0x00B0:0x0010 bytes 1\nget_colour\n");
+  EXPECT_EQ(run_command("run " + on_handler).status, 0);
+  const CommandRun refused = run_command("run " + on_handler + " --interrupts 100");
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_NE(refused.output.find("overlaps the interrupt handler or its vector"), std::string::npos) << refused.output;
+
+  for (const char* bad : {"--interrupts 0", "--interrupts", "--interrupts 10 --interrupt-stack 7",
+                          "--interrupts 10 --interrupt-stack 2050", "--interrupt-stack 512",
+                          "--interrupts 10 --backend native", "--backend dosbox --interrupts 10"}) {
+    const CommandRun r = run_command("run " + pads + " " + bad);
+    EXPECT_EQ(r.status, 1) << bad << ": " << r.output;
+    EXPECT_NE(r.output.find("interrupt"), std::string::npos) << bad << ": " << r.output;
+  }
+}
+
 TEST_F(CommandTest, StatsCountTheWindowTrafficOfAFullScreenFill) {
   const std::string s = script("fill.calls",
                                "data seg zero 2\n"

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/call_script.hpp"
+#include "host/emulated_backend.hpp"
 #include "host/script_runner.hpp"
 #include "host/session.hpp"
 
@@ -67,10 +68,18 @@ void expect_same_machine(host::Session& a, host::Session& b) {
   EXPECT_TRUE(mb.guard.records().empty());
 }
 
-host::Session make(BackendKind kind) {
+host::Session make(BackendKind kind, host::InterruptSettings interrupts = {}) {
   host::SessionOptions o;
   o.backend = kind;
+  o.interrupts = interrupts;
   return host::Session(o);
+}
+
+// The real image took interrupts and never ran with them disabled.
+void expect_interrupts_taken(host::Session& s) {
+  const auto& backend = static_cast<const host::EmulatedBackend&>(s.backend());
+  EXPECT_GT(backend.interrupts_seen(), 0u);
+  EXPECT_EQ(backend.longest_if_clear_seen(), 0u);
 }
 
 TEST(DifferentialTest, ExampleScripts) {
@@ -84,6 +93,26 @@ TEST(DifferentialTest, ExampleScripts) {
     host::run_call_script(script, emulated, {}, out_emulated);
     EXPECT_EQ(out_native.str(), out_emulated.str());
     expect_same_machine(native, emulated);
+  }
+}
+
+// The examples again with a hardware interrupt every few hundred
+// instructions, whose handler pushes 512 bytes on whichever stack it finds:
+// the same results, pictures, memory and state. Both sessions have the
+// handler in low memory; only the real image is interrupted.
+TEST(DifferentialTest, ExampleScriptsUnderInterrupts) {
+  for (const auto& entry : std::filesystem::directory_iterator(VGW_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".calls") continue;
+    SCOPED_TRACE(entry.path().string());
+    const host::CallScript script = host::read_call_script(entry.path().string());
+    host::Session native = make(BackendKind::native, {397, 512});
+    host::Session emulated = make(BackendKind::emulated, {397, 512});
+    std::ostringstream out_native, out_emulated;
+    host::run_call_script(script, native, {}, out_native);
+    host::run_call_script(script, emulated, {}, out_emulated);
+    EXPECT_EQ(out_native.str(), out_emulated.str());
+    expect_same_machine(native, emulated);
+    expect_interrupts_taken(emulated);
   }
 }
 
@@ -102,7 +131,11 @@ TEST(DifferentialTest, GeneratedSequences) {
     auto coord = [&]() -> uint16_t {
       return pick(8) == 0 ? static_cast<uint16_t>(rng()) : static_cast<uint16_t>(pick(1400) - 200);
     };
-    host::Session native = make(BackendKind::native), emulated = make(BackendKind::emulated);
+    // The last seed runs with an interrupt every few hundred instructions.
+    const host::InterruptSettings interrupts =
+        seed == 12 ? host::InterruptSettings{211, 512} : host::InterruptSettings{};
+    host::Session native = make(BackendKind::native, interrupts);
+    host::Session emulated = make(BackendKind::emulated, interrupts);
     host::Session* both[] = {&native, &emulated};
     std::vector<hw::FarPtr> seg(2), status(2);
     for (int i = 0; i < 2; ++i) {
@@ -287,6 +320,41 @@ TEST(DifferentialTest, GeneratedSequences) {
       ASSERT_EQ(host::result_value(o, rn.ax, rn.dx), host::result_value(o, re.ax, re.dx)) << op << " at step " << step;
     }
     expect_same_machine(native, emulated);
+    if (interrupts.every != 0) expect_interrupts_taken(emulated);
+  }
+}
+
+// The shortest calls (a few dozen instructions each, the far entry's
+// stack switch among them) with an interrupt every few dozen instructions,
+// so that interrupts land at every point of the entry and the return.
+TEST(DifferentialTest, ShortCallsUnderFrequentInterrupts) {
+  for (uint32_t every : {11u, 23u, 29u}) {
+    SCOPED_TRACE(every);
+    host::Session native = make(BackendKind::native, {every, 512});
+    host::Session emulated = make(BackendKind::emulated, {every, 512});
+    std::mt19937 rng(every);
+    auto pick = [&](uint32_t n) { return static_cast<uint16_t>(rng() % n); };
+    for (int step = 0; step < 300; ++step) {
+      std::string op;
+      std::vector<uint16_t> words;
+      switch (pick(10)) {
+        case 0: op = "set_colour", words = {pick(20)}; break;
+        case 1: op = "set_scale", words = {pick(4)}; break;
+        case 2: op = "set_window", words = {pick(500), pick(400), pick(1100), pick(800)}; break;
+        case 3: op = "set_origin", words = {pick(300), pick(300)}; break;
+        case 4: op = "move_to", words = {pick(1024), pick(768)}; break;
+        case 5: op = "move_rel", words = {pick(64), pick(64)}; break;
+        case 6: op = pick(2) ? "save_state" : "restore_state"; break;
+        case 7: op = pick(2) ? "get_colour" : "get_scale"; break;
+        case 8: op = pick(2) ? "highlight_mode" : "normal_mode"; break;
+        default: op = "no_operation", words = {pick(9), pick(9), pick(9)}; break;
+      }
+      const host::Operation o = *host::find_operation(op);
+      const host::CallResult rn = native.call(o.slot, words), re = emulated.call(o.slot, words);
+      ASSERT_EQ(host::result_value(o, rn.ax, rn.dx), host::result_value(o, re.ax, re.dx)) << op << " at step " << step;
+    }
+    expect_same_machine(native, emulated);
+    expect_interrupts_taken(emulated);
   }
 }
 

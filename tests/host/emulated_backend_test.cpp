@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -56,6 +57,9 @@ enum Slot : unsigned {
   kFaultWindowEnd = 17,
   kClean = 18,
   kFaultEspUpperHalf = 19,
+  kLoop = 20,           // 500 rounds of LOOP
+  kInterruptsOff = 24,  // five instructions between CLI and STI
+  kFaultFlags = 25,     // stc
 };
 
 struct TinyDriver {
@@ -156,7 +160,9 @@ struct TinyDriver {
                            0xBA, 0xCE, 0x03,  // mov dx, 0x3CE
                            0xB0, 0x08,        // mov al, 8
                            0xEE,              // out dx, al
+                           0x9C,              // pushf
                            0x42,              // inc dx
+                           0x9D,              // popf
                            0xEC,              // in al, dx: the bit mask
                            0x88, 0xC2,        // mov dl, al
                            0x06,              // push es
@@ -166,8 +172,21 @@ struct TinyDriver {
                            0x26, 0xA1, 0x20, 0x00,                    // mov ax, [es:0x20]
                            0x07,                                      // pop es
                            0xCB});                                    // retf
+    slot(kLoop, {0x51,              // push cx
+                 0xB9, 0xF4, 0x01,  // mov cx, 500
+                 0xE2, 0xFE,        // loop $
+                 0x59,              // pop cx
+                 0xCA, 0x04, 0x00});  // retf 4
+    slot(kInterruptsOff, {0xFA,                          // cli
+                          0x90, 0x90, 0x90, 0x90, 0x90,  // nop x 5
+                          0xFB,                          // sti
+                          0x90,                          // nop
+                          0xCA, 0x04, 0x00});            // retf 4
+    slot(kFaultFlags, {0xF9,                // stc
+                       0xCA, 0x02, 0x00});  // retf 2
     slot(kDosAllocate, {0x55,                                         // push bp
                         0x89, 0xE5,                                   // mov bp, sp
+                        0x9C,                                         // pushf
                         0x53,                                         // push bx
                         0x8B, 0x5E, 0x06,                             // mov bx, [bp+6]
                         0xB4, 0x48,                                   // mov ah, 48h
@@ -177,6 +196,7 @@ struct TinyDriver {
                         0x73, 0x02,          // jnc +2
                         0x89, 0xDA,          // mov dx, bx: the largest free block
                         0x5B,                // pop bx
+                        0x9D,                // popf
                         0x5D,                // pop bp
                         0xCA, 0x02, 0x00});  // retf 2
     slot(kBiosGetMode, {0x53,                // push bx
@@ -289,6 +309,7 @@ TEST_F(EmulatedBackendTest, FaultsNameTheSlotTheWordsAndTheCause) {
       {kFaultRemovesTooFew, {0x0001, 0xBEEF}, "removed 2 bytes, expected 4"},
       {kFaultClobberBx, {}, "registers not preserved: EBX 0xEBB50B0B -> 0xEBB50001"},
       {kFaultClobberDs, {1, 2, 3, 4}, "registers not preserved: DS 0xB000 -> 0x" + load},
+      {kFaultFlags, {7}, "registers not preserved: EFLAGS 0x00000602 -> 0x00000603"},
       {kFaultStackOverflow, {}, "private stack overflow: SP 0x03FE below its bottom 0x0400"},
       {kFaultEspUpperHalf, {1, 2, 3, 4}, "ESP is 0xE5E50600 on the private stack"},
       {kFaultInvalidOpcode,
@@ -398,6 +419,84 @@ TEST_F(EmulatedBackendTest, StackSwitchOnALowHostStackIsNoOverflow) {
   EXPECT_EQ(word(2), 0xE5E5);      // the upper half the host left in ESP
   EXPECT_EQ(word(4), load_segment + 1);
   EXPECT_EQ(word(6), host_segment);
+}
+
+// ---- Injected hardware interrupts ------------------------------------------
+
+TEST_F(EmulatedBackendTest, InjectedInterruptsComeBetweenInstructionsAndChangeNothing) {
+  m.vga.port_out(0x3C4, 4);
+  m.vga.port_out(0x3CE, 5);
+  const host::CallResult plain = call(kLoop);
+  backend->set_interrupts({7, 512});
+  const uint32_t host_base = machine::linear(host_segment, 0);
+  for (uint32_t a = 0xE000; a < kHostStackTop; ++a) m.memory.write8(host_base + a, 0x5A);
+  const host::CallResult r = call(kLoop);
+  // The loop runs at SP FFE6 (the two words, the return address and CX
+  // below FFF0): the CPU's frame and the handler's 512 bytes reach FDE0.
+  uint32_t lowest = kHostStackTop;
+  for (uint32_t a = 0xE000; a < kHostStackTop; ++a)
+    if (m.memory.read8(host_base + a) != 0x5A) lowest = std::min(lowest, a);
+  EXPECT_EQ(lowest, 0xFFE6u - 6 - 512);
+  // 504 instructions of the driver, an interrupt after every 7 (before the
+  // 8th, the 15th, ...); the handler's own instructions are not counted.
+  EXPECT_EQ(r.instructions, plain.instructions);
+  EXPECT_EQ(r.clocks, plain.clocks);
+  EXPECT_EQ(r.interrupts, (plain.instructions - 1) / 7);
+  EXPECT_EQ(r.longest_if_clear, 0u);
+  EXPECT_EQ(m.vga.port_in(0x3C4), 4);  // the handler put the indexes back
+  EXPECT_EQ(m.vga.port_in(0x3CE), 5);
+  // The handler pushed its 512 bytes on the host's stack, inside what the
+  // host keeps for it: the guard saw nothing.
+  EXPECT_TRUE(m.guard.records().empty());
+  // The count of instructions runs on across calls.
+  backend->set_interrupts({1000, 512});
+  EXPECT_EQ(call(kLoop).interrupts, 0u);
+  EXPECT_EQ(call(kLoop).interrupts, 1u);
+}
+
+TEST_F(EmulatedBackendTest, MovSsAndStiHoldOffTheInterruptForOneInstruction) {
+  // An interrupt between `mov ss` and `mov esp` would push onto the new SS
+  // with the old SP: outside the image, which the guard would record.
+  backend->set_interrupts({1, 64});
+  const host::CallResult r = call(kStackSwitch);
+  EXPECT_TRUE(m.guard.records().empty());
+  EXPECT_EQ(r.instructions, 10u);
+  // Before every instruction but the first (the count starts at 0) and the
+  // two after a `mov ss`.
+  EXPECT_EQ(r.interrupts, 7u);
+  const uint8_t held_off[][3] = {{0x8E, 0xD0}, {0x2E, 0x8E, 0x16}, {0x17}, {0xFB}, {0x66, 0x17}};
+  const uint8_t not_held[][3] = {{0x8E, 0xD8}, {0x8C, 0xD0}, {0x0F, 0xB2, 0x26}, {0xFA}, {0x90}, {0x2E}};
+  for (const auto& bytes : held_off) EXPECT_TRUE(host::inhibits_interrupts(bytes, 3)) << int(bytes[0]);
+  for (const auto& bytes : not_held) EXPECT_FALSE(host::inhibits_interrupts(bytes, 3)) << int(bytes[0]);
+}
+
+TEST_F(EmulatedBackendTest, RunsWithInterruptsDisabledAreMeasured) {
+  backend->set_interrupts({1, 64});
+  const host::CallResult r = call(kInterruptsOff);
+  // The five NOPs and the STI run with IF clear, and the NOP after STI
+  // cannot be interrupted either.
+  EXPECT_EQ(r.longest_if_clear, 6u);
+  EXPECT_EQ(r.interrupts, 1u);  // before the RETF: the count starts at 0 before the CLI
+  EXPECT_EQ(backend->longest_if_clear_seen(), 6u);
+  EXPECT_EQ(call(kLoop).longest_if_clear, 0u);
+  EXPECT_EQ(backend->longest_if_clear_seen(), 6u);
+}
+
+TEST_F(EmulatedBackendTest, AHandlerThatPushesBelowThePrivateStackIsTheCallsFault) {
+  // 2048 bytes do not fit in the tiny driver's 1 KB private stack.
+  backend->set_interrupts({1, 2048});
+  const std::string message = fault_of(kStackSwitch);
+  EXPECT_EQ(message.rfind("slot 16 (restore_state) words []: private stack overflow: SP 0x", 0), 0u)
+      << message;
+  EXPECT_NE(message.find("below its bottom 0x0400 at 00B0:"), std::string::npos) << message;
+  EXPECT_NE(message.find("in the injected interrupt's handler (it pushes 2048 bytes), taken at " +
+                         hex4(load_segment) + ":"),
+            std::string::npos)
+      << message;
+  // Its first interrupt, on the host's stack before the switch, had room.
+  EXPECT_TRUE(m.guard.records().empty());
+  backend->set_interrupts({1, 512});
+  EXPECT_EQ(fault_of(kStackSwitch), "");
 }
 
 }  // namespace

@@ -1,11 +1,25 @@
 #include "tests/support/driver_test.hpp"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "host/emulated_backend.hpp"
 
 namespace vgwtest {
 
+DriverTest::DriverTest() {
+  options.backend = GetParam();
+  if (const char* every = std::getenv("VGW_TEST_INTERRUPTS")) {
+    options.interrupts.every = static_cast<uint32_t>(std::strtoul(every, nullptr, 10));
+  }
+}
+
 void DriverTest::TearDown() {
   if (!session_) return;
+  if (session_->kind() == BackendKind::emulated && options.interrupts.every != 0) {
+    const auto& backend = static_cast<const host::EmulatedBackend&>(session_->backend());
+    EXPECT_EQ(backend.longest_if_clear_seen(), 0u) << "the driver ran with interrupts disabled";
+  }
   const auto& records = session_->machine().guard.records();
   for (const machine::GuardRecord& r : records) {
     ADD_FAILURE() << "guard: " << r.what << " at 0x" << std::hex << r.address << ", " << std::dec

@@ -26,7 +26,9 @@ class DriverTest : public ::testing::TestWithParam<BackendKind> {
   // Options of the session a test gets; a test may change them before its first call.
   host::SessionOptions options;
 
-  DriverTest() { options.backend = GetParam(); }
+  // VGW_TEST_INTERRUPTS=N in the environment plays every test with a
+  // hardware interrupt after every N instructions of the real image.
+  DriverTest();
   void TearDown() override;
 
   host::Session& session();

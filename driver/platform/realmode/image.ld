@@ -7,15 +7,18 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(vgw_image_start)
 
-/* The private stack: the deepest use measured over every operation is 452
+/* The private stack: the deepest use measured over every operation is 436
    bytes (a filled obround pad, which fills with a wide line that rounds its
    ends with pads; docs/performance.md lists each slot's, over the table's
    calls, the calls that nest deepest, the examples and generated sequences
    with hostile arguments). As the code was tuned it has been as deep as 488
-   bytes, and a third more than that leaves room for frames that grow with
-   the next change. The emulated backend faults on any call that goes below
-   the bottom. */
-VGW_STACK_SIZE = 640;
+   bytes. Above that lies the reserve for hardware interrupts: on a DOS that
+   does not switch stacks for them, the timer, keyboard and mouse handlers
+   and whatever is chained to them run on the stack they find, here. The
+   reserve is at least 512 bytes over the deepest use ever measured: 1024 -
+   488 = 536 (588 over today's). The emulated backend faults on any call, or
+   any injected interrupt's handler, that goes below the bottom. */
+VGW_STACK_SIZE = 1024;
 
 SECTIONS
 {
