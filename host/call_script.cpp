@@ -112,14 +112,14 @@ int64_t integer(LineReader& r, const std::string& token, const char* what) {
 // Anything wider is refused rather than reduced, so that a typo does not
 // draw somewhere else.
 uint16_t word_value(LineReader& r, const std::string& token, const char* what = "number") {
-  const int64_t v = integer(r, token, what);
+  const int64_t v = integer(r, token, "number");
   if (v < -0x8000 || v > 0xFFFF) r.fail(std::string(what) + " '" + token + "' does not fit in a word (-32768 to 65535)");
   return static_cast<uint16_t>(v & 0xFFFF);
 }
 
 // A byte of `data NAME bytes`: -128 to 255.
 uint8_t byte_value(LineReader& r, const std::string& token) {
-  const int64_t v = integer(r, token, "byte");
+  const int64_t v = integer(r, token, "number");
   if (v < -0x80 || v > 0xFF) r.fail("byte '" + token + "' does not fit in a byte (-128 to 255)");
   return static_cast<uint8_t>(v & 0xFF);
 }
