@@ -129,9 +129,17 @@ case "$mode" in
     rm -rf "$work/corpus" "$work/artifacts"
     mkdir -p "$work/corpus" "$work/artifacts"
     status=0
+    # The corpus that exists before the fuzzing plays on both backends while
+    # libFuzzer runs its fixed time beside it; what libFuzzer added plays after.
     if have_clang; then
       build_target
-      echo "== fuzzing the native build for ${smoke_seconds} s"
+    else
+      echo "== clang is not installed: the native fuzzing is skipped, the corpus still plays"
+    fi
+    echo "== the seeds and the committed corpus on both backends$(have_clang && echo ", beside ${smoke_seconds} s of fuzzing the native build")"
+    play_corpus "$jobs" "$work/seeds" "${committed[@]}" > "$work/corpus-before.out" 2>&1 &
+    play_pid=$!
+    if have_clang; then
       mkdir -p "$work/logs"
       (cd "$work/logs" &&
         "$target" -max_total_time="$smoke_seconds" -timeout=60 -rss_limit_mb=4096 -max_len=16384 -len_control=10 \
@@ -139,11 +147,14 @@ case "$mode" in
         true)
       grep -E '^(vgw-fuzz:|Done|#[0-9]+ +DONE)' "$work/logs/smoke.log" || tail -5 "$work/logs/smoke.log"
       collect_findings || status=1
-    else
-      echo "== clang is not installed: the native fuzzing is skipped, the corpus still plays"
     fi
-    echo "== the corpus on both backends"
-    play_corpus "$jobs" "$work/seeds" "${committed[@]}" "$work/corpus" || status=1
+    wait "$play_pid" || status=1
+    cat "$work/corpus-before.out"
+    rm -f "$work/corpus-before.out"
+    if [ -n "$(ls -A "$work/corpus")" ]; then
+      echo "== the $(ls "$work/corpus" | wc -l) inputs the fuzzing added, on both backends"
+      play_corpus "$jobs" "$work/corpus" || status=1
+    fi
     exit $status
     ;;
 

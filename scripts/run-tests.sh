@@ -12,4 +12,4 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$(nproc)"
 ctest --preset sanitize -j "$(nproc)"
 echo "== fuzzing smoke"
-bash scripts/fuzz.sh smoke
+BUILD_JOBS=${BUILD_JOBS:-$(nproc)} bash scripts/fuzz.sh smoke
