@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes whole host sessions of the driver.
 #
-#   scripts/fuzz.sh smoke      the CI smoke: 60 s of libFuzzer on the native build, then
-#                              the whole corpus on both backends in lockstep
+#   scripts/fuzz.sh smoke      the CI smoke: 60 s of libFuzzer on the native build and,
+#                              beside it, the whole corpus on both backends in lockstep;
+#                              then the inputs libFuzzer added, on both backends
 #   scripts/fuzz.sh campaign   the long campaign on all cores, or $JOBS (see the options below)
 #   scripts/fuzz.sh coverage   the coverage of driver/ that the corpus reaches (lines, branches)
 #

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs every test: the whole suite on both backends, then
 # the host side again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzzer's smoke (60 s of libFuzzer, then its corpus on both backends).
+# then the fuzzer's smoke (60 s of libFuzzer, its corpus on both backends beside it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh default
