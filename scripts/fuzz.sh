@@ -138,7 +138,10 @@ case "$mode" in
       echo "== clang is not installed: the native fuzzing is skipped, the corpus still plays"
     fi
     echo "== the seeds and the committed corpus on both backends$(have_clang && echo ", beside ${smoke_seconds} s of fuzzing the native build")"
-    play_corpus "$jobs" "$work/seeds" "${committed[@]}" > "$work/corpus-before.out" 2>&1 &
+    # libFuzzer keeps a core of its own: the corpus plays in one process fewer.
+    play_jobs=$jobs
+    if have_clang && [ "$jobs" -gt 1 ]; then play_jobs=$((jobs - 1)); fi
+    play_corpus "$play_jobs" "$work/seeds" "${committed[@]}" > "$work/corpus-before.out" 2>&1 &
     play_pid=$!
     if have_clang; then
       mkdir -p "$work/logs"
