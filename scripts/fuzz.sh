@@ -104,12 +104,14 @@ native_round() {
   native_total=$((native_total + calls))
 }
 
-# The corpus on both backends in lockstep, in $1 processes; prints the tally of each.
+# The corpus on both backends in lockstep, in $1 processes; prints the tally of
+# each. They run under ${play_nice[@]}, if set.
+play_nice=()
 play_corpus() {
   local n=$1; shift
   local pids=() status=0
   for ((k = 0; k < n; k++)); do
-    "$tool" play --shard "$k/$n" "$@" > "$work/play-$k.log" 2>&1 &
+    "${play_nice[@]}" "$tool" play --shard "$k/$n" "$@" > "$work/play-$k.log" 2>&1 &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done
@@ -138,11 +140,17 @@ case "$mode" in
       echo "== clang is not installed: the native fuzzing is skipped, the corpus still plays"
     fi
     echo "== the seeds and the committed corpus on both backends$(have_clang && echo ", beside ${smoke_seconds} s of fuzzing the native build")"
-    # libFuzzer keeps a core of its own: the corpus plays in one process fewer.
+    # libFuzzer keeps a core of its own and the first claim on the processor:
+    # the corpus plays in one process fewer, at a lower priority, so that the
+    # fuzzing's fixed time is not spent waiting for it.
     play_jobs=$jobs
-    if have_clang && [ "$jobs" -gt 1 ]; then play_jobs=$((jobs - 1)); fi
+    if have_clang; then
+      [ "$jobs" -gt 1 ] && play_jobs=$((jobs - 1))
+      play_nice=(nice -n 15)
+    fi
     play_corpus "$play_jobs" "$work/seeds" "${committed[@]}" > "$work/corpus-before.out" 2>&1 &
     play_pid=$!
+    play_nice=()
     if have_clang; then
       mkdir -p "$work/logs"
       (cd "$work/logs" &&
