@@ -40,7 +40,10 @@ set(VGW_REALMODE_TARGET_FLAGS
 set(VGW_REALMODE_CXX_ONLY_FLAGS
   -std=c++20 -nostdlib -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fomit-frame-pointer -ffunction-sections -fdata-sections
-  -Wall -Wextra -Werror)
+  -Wall -Wextra)
+if(VGW_WERROR)
+  list(APPEND VGW_REALMODE_CXX_ONLY_FLAGS -Werror)
+endif()
 
 function(vgw_realmode_object out_var src obj)
   get_filename_component(obj_dir ${obj} DIRECTORY)

@@ -59,7 +59,10 @@ std::string data_text(const std::vector<uint8_t>& b) {
   if (b.size() >= 1 && b.back() == 0) return "cstr " + quoted(b.data(), b.size() - 1);
   if (b.empty()) return "bytes";  // a block of no bytes cannot be written as a script statement
   std::string s = "bytes";
-  for (uint8_t c : b) s += " " + hex(c, 2);
+  for (uint8_t c : b) {
+    s += ' ';
+    s += hex(c, 2);
+  }
   return s;
 }
 
@@ -166,16 +169,24 @@ std::string script_from_plan(const SessionPlan& plan, const std::string& title) 
     size_t w = 0;
     for (const PlannedArg& a : c.args) {
       if (!a.is_pointer) {
-        line += " " + std::to_string(static_cast<int16_t>(a.word));
+        line += ' ';
+        line += std::to_string(static_cast<int16_t>(a.word));
         ++w;
         continue;
       }
       const PlannedPointer& p = a.pointer;
       if (p.kind == PointerKind::block && p.block < plan.blocks.size() && named[p.block]) {
-        line += " @b" + std::to_string(p.block);
-        if (p.offset != 0) line += "+" + std::to_string(p.offset);
+        line += " @b";
+        line += std::to_string(p.block);
+        if (p.offset != 0) {
+          line += '+';
+          line += std::to_string(p.offset);
+        }
       } else {
-        line += " " + hex(pc.words[w], 4) + " " + hex(pc.words[w + 1], 4);
+        line += ' ';
+        line += hex(pc.words[w], 4);
+        line += ' ';
+        line += hex(pc.words[w + 1], 4);
         if (p.kind == PointerKind::scratch) note += " scratch+" + hex(p.offset, 4);
         if (p.kind == PointerKind::table) note += " table+" + hex(p.offset, 4);
       }

@@ -224,8 +224,9 @@ void add_prologue(SessionPlan& plan, uint8_t mode, uint16_t max_scale, uint8_t v
   const uint16_t seg = static_cast<uint16_t>(plan.blocks.size());
   plan.blocks.push_back(PlannedBlock{{0, 0}});
   plan.blocks.push_back(PlannedBlock{{0xEE}});
-  std::vector<PlannedCall> prologue = {
-      PlannedCall{0, {block_arg(seg), word_arg(max_scale), block_arg(static_cast<uint16_t>(seg + 1))}}};
+  std::vector<PlannedCall> prologue;
+  prologue.reserve(3);
+  prologue.push_back(PlannedCall{0, {block_arg(seg), word_arg(max_scale), block_arg(static_cast<uint16_t>(seg + 1))}});
   if (mode == kFullPrologue) {
     const int16_t* v = kViews[view & 3];
     auto w = [](int16_t x) { return word_arg(static_cast<uint16_t>(x)); };

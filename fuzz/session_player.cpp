@@ -107,7 +107,8 @@ SessionPlayer::SessionPlayer(const SessionPlan& plan, host::BackendKind backend)
 
   for (size_t i = 0; i < plan.blocks.size(); ++i) {
     const PlannedBlock& b = plan.blocks[i];
-    const std::string label = "b" + std::to_string(i);
+    std::string label = "b";
+    label += std::to_string(i);
     hw::FarPtr at{0, 0};
     bool placed = true;
     if (b.fixed) {
@@ -412,9 +413,13 @@ void SessionPlayer::check_dos(unsigned slot, size_t log_before, const std::vecto
   const std::vector<uint16_t> holds = driver_held_blocks(m.guard);
   if (holds != named) {
     std::string text = "holds DOS blocks";
-    for (uint16_t h : holds) text += " " + hex(h, 4);
+    auto add_segment = [&text](uint16_t h) {
+      text += ' ';
+      text += hex(h, 4);
+    };
+    for (uint16_t h : holds) add_segment(h);
     text += " but its state names";
-    for (uint16_t h : named) text += " " + hex(h, 4);
+    for (uint16_t h : named) add_segment(h);
     if (named.empty()) text += " none";
     findings.push_back(text);
   }

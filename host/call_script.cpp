@@ -2,13 +2,16 @@
 
 #include <cctype>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
+
+#include "host/printable.hpp"
 
 namespace host {
 
 ScriptError::ScriptError(const std::string& file, int line, const std::string& message)
-    : std::runtime_error(file + ":" + std::to_string(line) + ": " + message), file_(file), line_(line) {}
+    : std::runtime_error(printable(file + ":" + std::to_string(line) + ": " + message)), file_(file), line_(line) {}
 
 namespace {
 
@@ -105,8 +108,20 @@ int64_t integer(LineReader& r, const std::string& token, const char* what) {
   return v;
 }
 
-uint16_t word_value(LineReader& r, const std::string& token) {
-  return static_cast<uint16_t>(integer(r, token, "number") & 0xFFFF);
+// A 16-bit word: -32768 to 65535, a negative value as its two's complement.
+// Anything wider is refused rather than reduced, so that a typo does not
+// draw somewhere else.
+uint16_t word_value(LineReader& r, const std::string& token, const char* what = "number") {
+  const int64_t v = integer(r, token, "number");
+  if (v < -0x8000 || v > 0xFFFF) r.fail(std::string(what) + " '" + token + "' does not fit in a word (-32768 to 65535)");
+  return static_cast<uint16_t>(v & 0xFFFF);
+}
+
+// A byte of `data NAME bytes`: -128 to 255.
+uint8_t byte_value(LineReader& r, const std::string& token) {
+  const int64_t v = integer(r, token, "number");
+  if (v < -0x80 || v > 0xFF) r.fail("byte '" + token + "' does not fit in a byte (-128 to 255)");
+  return static_cast<uint8_t>(v & 0xFF);
 }
 
 bool valid_name(const std::string& name) {
@@ -134,9 +149,14 @@ void parse_data(LineReader& r, Statement& st) {
   }
   if (kind == "bytes" || kind == "words") {
     while (!r.at_end()) {
-      const uint16_t v = word_value(r, r.word("value"));
-      st.bytes.push_back(static_cast<uint8_t>(v));
-      if (kind == "words") st.bytes.push_back(static_cast<uint8_t>(v >> 8));
+      const std::string token = r.word("value");
+      if (kind == "bytes") {
+        st.bytes.push_back(byte_value(r, token));
+      } else {
+        const uint16_t v = word_value(r, token, "word");
+        st.bytes.push_back(static_cast<uint8_t>(v));
+        st.bytes.push_back(static_cast<uint8_t>(v >> 8));
+      }
     }
     if (st.bytes.empty()) r.fail("data " + kind + " needs at least one value");
   } else if (kind == "cstr" || kind == "counted") {
@@ -216,7 +236,7 @@ CallScript parse_call_script(const std::string& text, const std::string& file) {
           }
           words += 2;
         } else {
-          arg.value = word_value(r, token);
+          arg.value = word_value(r, token, "argument");
           words += 1;
         }
         st.args.push_back(arg);
@@ -233,6 +253,11 @@ CallScript parse_call_script(const std::string& text, const std::string& file) {
 }
 
 CallScript read_call_script(const std::string& path) {
+  if (path == "-") {
+    std::ostringstream buf;
+    buf << std::cin.rdbuf();
+    return parse_call_script(buf.str(), kStandardInputName);
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ScriptError(path, 0, "cannot open the script");
   std::ostringstream buf;

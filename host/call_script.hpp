@@ -6,9 +6,11 @@
 //   peek NAME COUNT                   peekptr NAME COUNT
 //   data NAME at SEG:OFF KIND ...     any data kind, placed at that far address
 //
-// An argument is an integer (decimal, negative decimal or 0x hex, modulo 65536)
-// or @NAME, the two words of a far pointer to a data block, segment first;
-// @NAME+N points N bytes into the block.
+// An argument is an integer (decimal, negative decimal or 0x hex) from -32768
+// to 65535, a negative one as its two's complement, or @NAME, the two words of
+// a far pointer to a data block, segment first; @NAME+N points N bytes into
+// the block. The values of `words` take the same range, those of `bytes`
+// -128 to 255.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +58,11 @@ struct CallScript {
   std::vector<Statement> statements;
 };
 
-// Parses and checks a whole script; the first fault throws ScriptError.
+// Parses and checks a whole script; the first fault throws ScriptError, whose
+// message shows every byte that is not printable as \xNN.
 CallScript parse_call_script(const std::string& text, const std::string& file);
+// Reads the script at `path`; "-" reads standard input, named kStandardInputName.
 CallScript read_call_script(const std::string& path);
+inline constexpr const char* kStandardInputName = "<stdin>";
 
 }  // namespace host

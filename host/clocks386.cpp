@@ -237,6 +237,53 @@ void charge(unsigned id, const Form& f, const cs_x86& x, InstructionCost& c) {
   c.clocks = 4;
 }
 
+// Whether the instruction may change SP or ESP: the registers the decoder
+// says it writes, and every instruction that uses the stack, since the
+// decoder leaves the stack pointer out of some of their lists (RETF, ENTER,
+// IRET, INT, the pushes and pops of segment registers).
+bool moves_stack(csh h, const cs_insn* insn) {
+  switch (insn->id) {
+    case X86_INS_PUSH: case X86_INS_POP: case X86_INS_PUSHAW: case X86_INS_PUSHAL:
+    case X86_INS_POPAW: case X86_INS_POPAL: case X86_INS_PUSHF: case X86_INS_PUSHFD:
+    case X86_INS_POPF: case X86_INS_POPFD: case X86_INS_CALL: case X86_INS_LCALL:
+    case X86_INS_RET: case X86_INS_RETF: case X86_INS_IRET: case X86_INS_IRETD:
+    case X86_INS_INT: case X86_INS_INT1: case X86_INS_INT3: case X86_INS_INTO:
+    case X86_INS_ENTER: case X86_INS_LEAVE: case X86_INS_LSS:
+      return true;
+    default:
+      break;
+  }
+  if (cs_insn_group(h, insn, X86_GRP_CALL) || cs_insn_group(h, insn, X86_GRP_RET) ||
+      cs_insn_group(h, insn, X86_GRP_INT) || cs_insn_group(h, insn, X86_GRP_IRET)) {
+    return true;
+  }
+  cs_regs read, written;
+  uint8_t read_count = 0, written_count = 0;
+  if (cs_regs_access(h, insn, read, &read_count, written, &written_count) != CS_ERR_OK) return true;
+  for (uint8_t i = 0; i < written_count; ++i) {
+    if (written[i] == X86_REG_SP || written[i] == X86_REG_ESP || written[i] == X86_REG_SPL) return true;
+  }
+  return false;
+}
+
+// Whether the instruction may load SS: MOV SS, POP SS, LSS, or any other
+// that the decoder says writes it.
+bool loads_ss(csh h, const cs_insn* insn) {
+  if (insn->id == X86_INS_LSS) return true;
+  const cs_x86& x = insn->detail->x86;
+  if ((insn->id == X86_INS_MOV || insn->id == X86_INS_POP) && x.op_count > 0 &&
+      x.operands[0].type == X86_OP_REG && x.operands[0].reg == X86_REG_SS) {
+    return true;
+  }
+  cs_regs read, written;
+  uint8_t read_count = 0, written_count = 0;
+  if (cs_regs_access(h, insn, read, &read_count, written, &written_count) != CS_ERR_OK) return true;
+  for (uint8_t i = 0; i < written_count; ++i) {
+    if (written[i] == X86_REG_SS) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Clocks386::Clocks386() {
@@ -264,6 +311,8 @@ InstructionCost Clocks386::classify(std::span<const uint8_t> bytes) const {
   }
   const cs_x86& x = insn->detail->x86;
   c.size = static_cast<uint8_t>(insn->size);
+  c.moves_stack = moves_stack(engine(handle_), insn);
+  c.loads_ss = loads_ss(engine(handle_), insn);
 
   int prefixes = 0, charged_prefixes = 0;
   for (int i = 0; i < 4; ++i) {
@@ -300,33 +349,6 @@ InstructionCost Clocks386::classify(std::span<const uint8_t> bytes) const {
                                       (e.disp_size ? 1 : 0) + (e.imm_size ? 1 : 0));
   cs_free(insn, n);
   return c;
-}
-
-void ClockCount::step(uint32_t address, const InstructionCost& cost) {
-  bool repetition = false;
-  if (have_previous_) {
-    const bool fell_through = address == previous_address_ + previous_.size;
-    repetition = previous_.repeated && address == previous_address_;
-    if (previous_.transfer) {
-      if (!previous_.conditional) {
-        clocks += cost.components;
-      } else if (!fell_through) {
-        clocks += static_cast<uint64_t>(previous_.taken - previous_.clocks) + cost.components;
-      }
-    }
-  }
-  // A REP string instruction comes back to its own address once for each
-  // repetition: the first visit costs its start-up, each later one a repetition.
-  if (repetition) {
-    clocks += cost.per_repeat;
-  } else {
-    clocks += cost.clocks;
-    if (cost.io) ++io;
-    if (!cost.known) ++unknown;
-  }
-  have_previous_ = true;
-  previous_address_ = address;
-  previous_ = cost;
 }
 
 void ClockCount::finish(uint8_t components) {

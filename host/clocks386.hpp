@@ -25,6 +25,11 @@ struct InstructionCost {
   bool repeated = false;     // a string instruction with a REP prefix
   bool io = false;           // IN or OUT: one bus cycle to an I/O port
   bool known = true;         // false: not in the table, charged a guess of 4 clocks
+  // What the emulated backend's stack check watches, decoded with the rest:
+  // whether the instruction may change SP or ESP, and whether it may load SS.
+  // Both are true for what the decoder does not know.
+  bool moves_stack = true;
+  bool loads_ss = true;
 };
 
 class Clocks386 {
@@ -46,7 +51,8 @@ class Clocks386 {
 class ClockCount {
  public:
   void reset() { *this = ClockCount{}; }
-  // The instruction at `address` is about to execute.
+  // The instruction at `address` is about to execute (inline: it runs for
+  // every instruction the emulated backend executes).
   void step(uint32_t address, const InstructionCost& cost);
   // The trace ends before an instruction with `components` (its m, if the
   // last instruction was a transfer).
@@ -61,5 +67,32 @@ class ClockCount {
   uint32_t previous_address_ = 0;
   InstructionCost previous_;
 };
+
+inline void ClockCount::step(uint32_t address, const InstructionCost& cost) {
+  bool repetition = false;
+  if (have_previous_) {
+    const bool fell_through = address == previous_address_ + previous_.size;
+    repetition = previous_.repeated && address == previous_address_;
+    if (previous_.transfer) {
+      if (!previous_.conditional) {
+        clocks += cost.components;
+      } else if (!fell_through) {
+        clocks += static_cast<uint64_t>(previous_.taken - previous_.clocks) + cost.components;
+      }
+    }
+  }
+  // A REP string instruction comes back to its own address once for each
+  // repetition: the first visit costs its start-up, each later one a repetition.
+  if (repetition) {
+    clocks += cost.per_repeat;
+  } else {
+    clocks += cost.clocks;
+    if (cost.io) ++io;
+    if (!cost.known) ++unknown;
+  }
+  have_previous_ = true;
+  previous_address_ = address;
+  previous_ = cost;
+}
 
 }  // namespace host

@@ -147,17 +147,25 @@ constexpr int kRegisterCount = sizeof kRegisterIds / sizeof kRegisterIds[0];
 struct EmulatedHooks {
   static EmulatedBackend& of(void* user) { return *static_cast<EmulatedBackend*>(user); }
 
+  // Runs before every instruction: counts it, charges its clocks and checks
+  // the private stack. The common path is kept small; faults are reported
+  // out of line.
   static void code(uc_engine* uc, uint64_t address, uint32_t, void* user) {
     EmulatedBackend& b = of(user);
     if (address - b.handler_base_ < b.handler_bytes_) {
       // The injected interrupt's handler: not the driver's instructions, but
-      // what it pushes must stay on the private stack.
+      // what it pushes must stay on the private stack. Back in the driver,
+      // SS and SP are read afresh.
       check_handler_stack(uc, b);
+      b.ss_stale_ = b.sp_stale_ = true;
       return;
     }
     b.in_handler_ = false;
     if (b.interrupts_.every != 0) {
-      if (b.since_interrupt_ >= b.interrupts_.every && b.interrupt_now(address)) return;
+      if (b.since_interrupt_ >= b.interrupts_.every && b.interrupt_now(address)) {
+        b.ss_stale_ = b.sp_stale_ = true;
+        return;
+      }
       ++b.since_interrupt_;
       if (reg32(uc, UC_X86_REG_EFLAGS) & kInterruptEnable) {
         b.if_clear_run_ = 0;
@@ -166,31 +174,36 @@ struct EmulatedHooks {
       }
       b.previous_address_ = static_cast<uint32_t>(address);
     }
-    if (++b.instructions_ > b.budget_) {
-      b.fault("runaway: more than " + std::to_string(b.budget_) + " instructions");
-      return;
+    if (++b.instructions_ > b.budget_) return runaway(b);
+    const uint64_t offset = address - b.image_base_;
+    const InstructionCost& cost = offset < b.cost_cache_.size() && b.cost_cache_[offset].decoded
+                                      ? b.cost_cache_[offset].cost
+                                      : b.decode_at(address);
+    b.clock_count_.step(static_cast<uint32_t>(address), cost);
+    // SS and ESP are read again only after an instruction that may have
+    // changed them: reading registers is most of what this hook would cost.
+    if (b.ss_stale_) {
+      b.ss_ = reg16(uc, UC_X86_REG_SS);
+      b.ss_stale_ = false;
     }
-    b.clock_count_.step(static_cast<uint32_t>(address), b.cost_at(address));
     // The instruction right after a load of SS runs with the old SP (that is
     // how `mov ss` then `mov sp` switches stacks), so the private stack is
     // checked only once SS has held its value for an instruction.
-    const uint16_t ss = reg16(uc, UC_X86_REG_SS);
-    if (ss == b.stack_ss_ && ss == b.last_ss_) {
+    const uint16_t ss = b.ss_;
+    if (ss == b.stack_ss_ && ss == b.last_ss_ && b.sp_stale_) {
+      b.sp_stale_ = false;
       const uint32_t esp = reg32(uc, UC_X86_REG_ESP);
-      if ((esp >> 16) != 0) {
-        b.fault("ESP is 0x" + hex(esp, 8) + " on the private stack at " + b.here(true) +
-                ": its upper half must be 0");
-      } else if (esp < b.stack_bottom_) {
-        b.fault("private stack overflow: SP 0x" + hex(esp, 4) + " below its bottom 0x" +
-                hex(b.stack_bottom_, 4) + " at " + b.here(true));
-      } else if (esp < b.lowest_sp_) {
-        b.lowest_sp_ = esp;
-      }
-    } else if (ss == b.stack_segment_ && ss == b.last_ss_) {
+      if ((esp >> 16) != 0 || esp < b.stack_bottom_) return stack_fault(b, esp);
+      if (esp < b.lowest_sp_) b.lowest_sp_ = esp;
+    } else if (ss == b.stack_segment_ && ss == b.last_ss_ && b.sp_stale_) {
+      // On the host's stack: how deep the far call and the entry reach.
+      b.sp_stale_ = false;
       const uint16_t sp = reg16(uc, UC_X86_REG_SP);
       if (sp < b.lowest_host_sp_) b.lowest_host_sp_ = sp;
     }
     b.last_ss_ = ss;
+    b.ss_stale_ = cost.loads_ss;
+    b.sp_stale_ = b.sp_stale_ || cost.moves_stack;
   }
 
   static void check_handler_stack(uc_engine* uc, EmulatedBackend& b) {
@@ -202,7 +215,20 @@ struct EmulatedHooks {
                 hex(b.stack_bottom_, 4) + " at " + b.here(true) + ", in " + b.interrupt_label());
       }
     }
-    b.last_ss_ = ss;
+  }
+
+  [[gnu::cold, gnu::noinline]] static void runaway(EmulatedBackend& b) {
+    b.fault("runaway: more than " + std::to_string(b.budget_) + " instructions");
+  }
+
+  [[gnu::cold, gnu::noinline]] static void stack_fault(EmulatedBackend& b, uint32_t esp) {
+    if ((esp >> 16) != 0) {
+      b.fault("ESP is 0x" + hex(esp, 8) + " on the private stack at " + b.here(true) +
+              ": its upper half must be 0");
+    } else {
+      b.fault("private stack overflow: SP 0x" + hex(esp, 4) + " below its bottom 0x" +
+              hex(b.stack_bottom_, 4) + " at " + b.here(true));
+    }
   }
 
   static void interrupt(uc_engine* uc, uint32_t number, void* user) {
@@ -463,8 +489,8 @@ void EmulatedBackend::load(const MzFile& image, uint16_t load_segment) {
   } else {
     stack_bottom_ = top > kPrivateStackBytes ? top - kPrivateStackBytes : 0;
   }
-  cost_cache_.assign(0x10000, InstructionCost{});
-  cost_known_.assign(0x10000, false);
+  cost_cache_.assign(0x10000, CachedCost{});
+  image_base_ = uint64_t{load_segment} << 4;
   // The image was written behind the CPU's back: drop any code translated
   // from what lay there before. (A whole flush would clear Unicorn's 1 GB
   // translation buffer.)
@@ -672,6 +698,8 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   if_clear_run_ = 0;
   longest_if_clear_ = 0;
   interrupts_taken_ = 0;
+  ss_stale_ = true;
+  sp_stale_ = true;
 
   // The free part of the host's stack below the return address is the
   // driver's to push on until it switches to its own.
@@ -758,23 +786,21 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   return result;
 }
 
-const InstructionCost& EmulatedBackend::cost_at(uint64_t address) {
-  const uint64_t base = uint64_t{load_segment_} << 4;
-  const bool in_image = address >= base && address - base < cost_cache_.size();
-  const size_t i = in_image ? static_cast<size_t>(address - base) : 0;
-  if (in_image && cost_known_[i]) return cost_cache_[i];
+const InstructionCost& EmulatedBackend::decode_at(uint64_t address) {
   uint8_t bytes[16];
   for (uint64_t k = 0; k < sizeof bytes; ++k) {
     const uint64_t a = address + k;
     bytes[k] = a < kConventionalEnd ? machine_.memory.read8(static_cast<uint32_t>(a)) : 0;
   }
-  if (!in_image) {
+  const uint64_t offset = address - image_base_;
+  if (offset >= cost_cache_.size()) {
     outside_cost_ = clocks386_.classify(bytes);
     return outside_cost_;
   }
-  cost_cache_[i] = clocks386_.classify(bytes);
-  cost_known_[i] = true;
-  return cost_cache_[i];
+  CachedCost& entry = cost_cache_[static_cast<size_t>(offset)];
+  entry.cost = clocks386_.classify(bytes);
+  entry.decoded = true;
+  return entry.cost;
 }
 
 std::vector<uint8_t> EmulatedBackend::state_bytes() const {

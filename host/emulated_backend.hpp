@@ -93,6 +93,11 @@ class EmulatedBackend : public Backend {
   uint32_t lowest_sp_ = 0;         // the lowest SP seen on it during the call
   uint16_t lowest_host_sp_ = 0;    // and on the host's stack, by the driver's instructions
   uint16_t last_ss_ = 0;
+  // SS as last read, and whether an instruction since may have changed SS,
+  // or SP since it was last checked.
+  uint16_t ss_ = 0;
+  bool ss_stale_ = true;
+  bool sp_stale_ = true;
   std::array<uint32_t, 53> deepest_{};
 
   static constexpr uint32_t kNoAddress = 0xFFFFFFFF;
@@ -111,12 +116,17 @@ class EmulatedBackend : public Backend {
   uint64_t interrupts_seen_ = 0;
 
   // The 80386 clock estimate: each instruction's cost, decoded once per
-  // address of the image.
-  const InstructionCost& cost_at(uint64_t address);
+  // address of the image (the cache is indexed by the offset from
+  // image_base_); decode_at decodes and caches.
+  struct CachedCost {
+    InstructionCost cost;
+    bool decoded = false;
+  };
+  const InstructionCost& decode_at(uint64_t address);
+  uint64_t image_base_ = 0;
   Clocks386 clocks386_;
   ClockCount clock_count_;
-  std::vector<InstructionCost> cost_cache_;
-  std::vector<bool> cost_known_;
+  std::vector<CachedCost> cost_cache_;
   InstructionCost outside_cost_;
 };
 

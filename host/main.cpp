@@ -10,7 +10,10 @@
 #include "host/call_script.hpp"
 #include "host/decode_command.hpp"
 #include "host/dosbox_command.hpp"
+#include "host/dosbox_runner.hpp"
+#include "host/mz_file.hpp"
 #include "host/picture.hpp"
+#include "host/printable.hpp"
 #include "host/script_runner.hpp"
 #include "host/session.hpp"
 
@@ -20,10 +23,11 @@ constexpr const char* kUsage = R"(usage: vgw1024 run SCRIPT [options]
        vgw1024 compile SCRIPT -o FILE [--magic N]
        vgw1024 decode RECORDING [-o SCRIPT]
        vgw1024 --help
+       vgw1024 --version
 
 Plays the call script SCRIPT on the driver, as a host program would: loads the
 image, calls driver_entry, then makes each call of the script in turn, printing
-the results the host receives.
+the results the host receives. SCRIPT '-' reads the script from standard input.
 
 compile writes the call file that VGWHOST.EXE plays on DOS:
   VGWHOST VGW1024.EXE FILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit] [/free N]
@@ -76,13 +80,37 @@ script statements, one a line ('#' starts a comment):
   data NAME zero N                  OPERATION ARG ...
   peek NAME COUNT                   peekptr NAME COUNT
   data NAME at SEG:OFF KIND ...     any kind of data, placed at that far address
-An argument is an integer (decimal, negative, or 0x hex, modulo 65536) or @NAME,
-the far pointer to a data block as two words, segment first (@NAME+N: N bytes in).
+An argument is an integer from -32768 to 65535 (decimal, negative, or 0x hex; a
+negative one as its two's complement) or @NAME, the far pointer to a data block
+as two words, segment first (@NAME+N: N bytes in). The values of words take the
+same range, those of bytes -128 to 255.
 )";
 
 int usage_error(const std::string& message) {
-  std::cerr << "vgw1024: " << message << "\n(see vgw1024 --help)\n";
+  std::cerr << "vgw1024: " << host::printable(message) << "\n(see vgw1024 --help)\n";
   return 1;
+}
+
+// vgw1024 --version: the version, the image this build made and its size,
+// and the backends this machine can run.
+int version_command() {
+  std::cout << "vgw1024 " << VGW_VERSION << "\n";
+  int status = 0;
+  try {
+    const host::MzFile image = host::MzFile::read(VGW_IMAGE_PATH);
+    std::cout << "image: " << VGW_IMAGE_PATH << ", " << image.load_paragraphs() << " paragraphs\n";
+  } catch (const std::exception& e) {
+    std::cout << "image: " << host::printable(e.what()) << "\n";
+    status = 1;
+  }
+  std::string backends = "emulated, native";
+  try {
+    backends += ", dosbox (" + host::find_dosbox("dosbox") + ")";
+  } catch (const std::exception&) {
+    // DOSBox is not installed: the dosbox backend is not available here.
+  }
+  std::cout << "backends: " << host::printable(backends) << "\n";
+  return status;
 }
 
 std::optional<uint16_t> number(const std::string& text) {
@@ -112,7 +140,7 @@ int compile_command(int argc, char** argv) {
       } else {
         return usage_error("--magic takes a 16-bit number");
       }
-    } else if (!arg.empty() && arg[0] == '-') {
+    } else if (arg.size() > 1 && arg[0] == '-') {
       return usage_error("unknown option " + arg);
     } else if (script_path.empty()) {
       script_path = arg;
@@ -126,12 +154,13 @@ int compile_command(int argc, char** argv) {
     const std::vector<uint8_t> bytes =
         host::compile_call_file(host::read_call_script(script_path), magic);
     host::write_call_file(out_path, bytes);
-    std::cerr << "vgw1024: call file written to " << out_path << " (" << bytes.size() << " bytes)\n";
+    std::cerr << "vgw1024: call file written to " << host::printable(out_path) << " (" << bytes.size()
+              << " bytes)\n";
   } catch (const host::ScriptError& e) {
     std::cerr << e.what() << "\n";
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "vgw1024: " << e.what() << "\n";
+    std::cerr << "vgw1024: " << host::printable(e.what()) << "\n";
     return 1;
   }
   return 0;
@@ -143,6 +172,10 @@ int main(int argc, char** argv) {
   if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
     std::cout << kUsage;
     return 0;
+  }
+  if (argc >= 2 && !std::strcmp(argv[1], "--version")) {
+    if (argc > 2) return usage_error("--version takes no arguments");
+    return version_command();
   }
   if (argc >= 2 && !std::strcmp(argv[1], "compile")) return compile_command(argc, argv);
   if (argc >= 2 && !std::strcmp(argv[1], "decode")) return host::decode_command(argc, argv);
@@ -228,7 +261,7 @@ int main(int argc, char** argv) {
       if (!numeric(session_options.load_paragraph))
         return usage_error("--load-paragraph takes a 16-bit number");
       not_for_dosbox = arg;
-    } else if (!arg.empty() && arg[0] == '-') {
+    } else if (arg.size() > 1 && arg[0] == '-') {
       return usage_error("unknown option " + arg);
     } else if (script_path.empty()) {
       script_path = arg;
@@ -294,10 +327,10 @@ int main(int argc, char** argv) {
     std::cerr << e.what() << "\n";
     return 1;
   } catch (const host::DriverFault& e) {
-    std::cerr << "driver fault: " << e.what() << "\n";
+    std::cerr << "driver fault: " << host::printable(e.what()) << "\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "vgw1024: " << e.what() << "\n";
+    std::cerr << "vgw1024: " << host::printable(e.what()) << "\n";
     return 1;
   }
   return 0;

@@ -10,7 +10,6 @@
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <regex>
 #include <stdexcept>
 
 namespace host {
@@ -130,6 +129,17 @@ std::vector<uint8_t> shown_bytes(const machine::Vga& vga) {
   return bytes;
 }
 
+// "frame-" and at least five digits, then ".png": the names write() gives.
+bool is_frame_name(const std::string& name) {
+  const std::string head = "frame-", tail = ".png";
+  if (name.size() < head.size() + 5 + tail.size()) return false;
+  if (name.compare(0, head.size(), head) != 0) return false;
+  if (name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return false;
+  for (size_t i = head.size(); i < name.size() - tail.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
 }  // namespace
 
 FrameRecorder::FrameRecorder(const std::string& dir, unsigned every, const machine::Vga& vga)
@@ -138,10 +148,9 @@ FrameRecorder::FrameRecorder(const std::string& dir, unsigned every, const machi
   std::error_code error;
   fs::create_directories(dir_, error);
   if (!fs::is_directory(dir_)) throw std::runtime_error("cannot make the frames directory " + dir_);
-  static const std::regex kFrameName("frame-[0-9]{5,}\\.png");
   for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && std::regex_match(name, kFrameName)) fs::remove(entry.path());
+    if (entry.is_regular_file() && is_frame_name(name)) fs::remove(entry.path());
   }
   const std::string index = (fs::path(dir_) / "frames.txt").string();
   index_.open(index, std::ios::trunc);

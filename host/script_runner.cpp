@@ -100,7 +100,10 @@ void run_call_script(const CallScript& script, Session& session, const RunOption
         }
         if (options.frames) {
           std::string label = script.file + ":" + std::to_string(st.line) + "  " + st.name;
-          for (uint16_t w : words) label += " " + std::to_string(static_cast<int16_t>(w));
+          for (uint16_t w : words) {
+            label += ' ';
+            label += std::to_string(static_cast<int16_t>(w));
+          }
           options.frames->after_call(session.machine().vga, label);
         }
         if (options.after_call) options.after_call(st);

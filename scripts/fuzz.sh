@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes whole host sessions of the driver.
 #
-#   scripts/fuzz.sh smoke      the CI smoke: 60 s of libFuzzer on the native build, then
-#                              the whole corpus on both backends in lockstep
+#   scripts/fuzz.sh smoke      the CI smoke: 60 s of libFuzzer on the native build and,
+#                              beside it, the whole corpus on both backends in lockstep;
+#                              then the inputs libFuzzer added, on both backends
 #   scripts/fuzz.sh campaign   the long campaign on all cores, or $JOBS (see the options below)
 #   scripts/fuzz.sh coverage   the coverage of driver/ that the corpus reaches (lines, branches)
 #
@@ -103,12 +104,14 @@ native_round() {
   native_total=$((native_total + calls))
 }
 
-# The corpus on both backends in lockstep, in $1 processes; prints the tally of each.
+# The corpus on both backends in lockstep, in $1 processes; prints the tally of
+# each. They run under ${play_nice[@]}, if set.
+play_nice=()
 play_corpus() {
   local n=$1; shift
   local pids=() status=0
   for ((k = 0; k < n; k++)); do
-    "$tool" play --shard "$k/$n" "$@" > "$work/play-$k.log" 2>&1 &
+    "${play_nice[@]}" "$tool" play --shard "$k/$n" "$@" > "$work/play-$k.log" 2>&1 &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done
@@ -129,9 +132,26 @@ case "$mode" in
     rm -rf "$work/corpus" "$work/artifacts"
     mkdir -p "$work/corpus" "$work/artifacts"
     status=0
+    # The corpus that exists before the fuzzing plays on both backends while
+    # libFuzzer runs its fixed time beside it; what libFuzzer added plays after.
     if have_clang; then
       build_target
-      echo "== fuzzing the native build for ${smoke_seconds} s"
+    else
+      echo "== clang is not installed: the native fuzzing is skipped, the corpus still plays"
+    fi
+    echo "== the seeds and the committed corpus on both backends$(have_clang && echo ", beside ${smoke_seconds} s of fuzzing the native build")"
+    # libFuzzer keeps a core of its own and the first claim on the processor:
+    # the corpus plays in one process fewer, at a lower priority, so that the
+    # fuzzing's fixed time is not spent waiting for it.
+    play_jobs=$jobs
+    if have_clang; then
+      [ "$jobs" -gt 1 ] && play_jobs=$((jobs - 1))
+      play_nice=(nice -n 15)
+    fi
+    play_corpus "$play_jobs" "$work/seeds" "${committed[@]}" > "$work/corpus-before.out" 2>&1 &
+    play_pid=$!
+    play_nice=()
+    if have_clang; then
       mkdir -p "$work/logs"
       (cd "$work/logs" &&
         "$target" -max_total_time="$smoke_seconds" -timeout=60 -rss_limit_mb=4096 -max_len=16384 -len_control=10 \
@@ -139,11 +159,14 @@ case "$mode" in
         true)
       grep -E '^(vgw-fuzz:|Done|#[0-9]+ +DONE)' "$work/logs/smoke.log" || tail -5 "$work/logs/smoke.log"
       collect_findings || status=1
-    else
-      echo "== clang is not installed: the native fuzzing is skipped, the corpus still plays"
     fi
-    echo "== the corpus on both backends"
-    play_corpus "$jobs" "$work/seeds" "${committed[@]}" "$work/corpus" || status=1
+    wait "$play_pid" || status=1
+    cat "$work/corpus-before.out"
+    rm -f "$work/corpus-before.out"
+    if [ -n "$(ls -A "$work/corpus")" ]; then
+      echo "== the $(ls "$work/corpus" | wc -l) inputs the fuzzing added, on both backends"
+      play_corpus "$jobs" "$work/corpus" || status=1
+    fi
     exit $status
     ;;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs every test: the whole suite on both backends, then
 # the host side again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzzer's smoke (60 s of libFuzzer, then its corpus on both backends).
+# then the fuzzer's smoke (60 s of libFuzzer, its corpus on both backends beside it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh default
@@ -12,4 +12,4 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$(nproc)"
 ctest --preset sanitize -j "$(nproc)"
 echo "== fuzzing smoke"
-bash scripts/fuzz.sh smoke
+BUILD_JOBS=${BUILD_JOBS:-$(nproc)} bash scripts/fuzz.sh smoke

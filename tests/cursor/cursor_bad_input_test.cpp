@@ -177,7 +177,27 @@ std::vector<Call> hostile_draws(hw::FarPtr text) {
   };
 }
 
-TEST_P(CursorBadInputTest, NoDrawingReachesTheSavedArrowOrRegion) {
+// The window and origin set-ups the drawings run under, each in the three
+// raster modes: one test for each set-up and mode, so that CTest runs them
+// side by side.
+const std::vector<std::vector<Call>>& drawing_setups() {
+  static const std::vector<std::vector<Call>> setups = {
+      {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0, 700}}},
+      {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0x8000, 0x7FFF}}},
+      {{"set_window", {0x8000, 0x8000, 0x7FFF, 0x7FFF}}, {"set_origin", {0, 0}}},
+      {{"set_scale", {2}}, {"set_window", {0x8000, 0x8000, 0x7FFF, 0x7FFF}}},
+  };
+  return setups;
+}
+
+constexpr const char* kRasterModes[] = {"normal_mode", "xor_mode", "highlight_mode"};
+
+class CursorSavedAreasTest
+    : public ::testing::TestWithParam<std::tuple<host::BackendKind, size_t, const char*>> {};
+
+TEST_P(CursorSavedAreasTest, NoDrawingReachesTheSavedArrowOrRegion) {
+  host::SessionOptions options;
+  options.backend = std::get<0>(GetParam());
   host::Session s(options);
   const hw::FarPtr seg = s.place(std::vector<uint8_t>(2), "seg"), st = s.place(std::vector<uint8_t>(1), "st");
   const hw::FarPtr text = s.place(std::vector<uint8_t>{5, 'W', '#', 0xC1, 'g', 0xFF}, "text");
@@ -189,20 +209,11 @@ TEST_P(CursorBadInputTest, NoDrawingReachesTheSavedArrowOrRegion) {
   s.call("place_cursor", {1, 1013, 505});         // byte columns 126-127, rows 505-519
   s.call("save_region", {0, 500, 100, 520});      // byte columns 0-12, rows 500-520
   const Planes saved = vga.planes();
-  const std::vector<std::vector<Call>> setups = {
-      {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0, 700}}},
-      {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0x8000, 0x7FFF}}},
-      {{"set_window", {0x8000, 0x8000, 0x7FFF, 0x7FFF}}, {"set_origin", {0, 0}}},
-      {{"set_scale", {2}}, {"set_window", {0x8000, 0x8000, 0x7FFF, 0x7FFF}}},
-  };
-  for (const auto& setup : setups) {
-    for (const Call& call : setup) s.call(host::find_operation(call.operation)->slot, call.words);
-    for (const char* mode : {"normal_mode", "xor_mode", "highlight_mode"}) {
-      s.call(mode, {});
-      s.call("set_colour", {13});
-      for (const Call& call : hostile_draws(text)) s.call(host::find_operation(call.operation)->slot, call.words);
-    }
-  }
+  for (const Call& call : drawing_setups().at(std::get<1>(GetParam())))
+    s.call(host::find_operation(call.operation)->slot, call.words);
+  s.call(std::get<2>(GetParam()), {});
+  s.call("set_colour", {13});
+  for (const Call& call : hostile_draws(text)) s.call(host::find_operation(call.operation)->slot, call.words);
   // The saved bytes are as they were saved.
   EXPECT_EQ(where(first_difference(saved, vga.planes(), kScreenEnd, machine::kPlaneBytes)), "nowhere");
   s.call("normal_mode", {});
@@ -226,6 +237,14 @@ TEST_P(CursorBadInputTest, NoDrawingReachesTheSavedArrowOrRegion) {
 }
 
 VGW_ON_BOTH_BACKENDS(CursorBadInputTest);
+INSTANTIATE_TEST_SUITE_P(Backends, CursorSavedAreasTest,
+                         ::testing::Combine(::testing::Values(host::BackendKind::native, host::BackendKind::emulated),
+                                            ::testing::Range(size_t{0}, drawing_setups().size()),
+                                            ::testing::ValuesIn(kRasterModes)),
+                         [](const ::testing::TestParamInfo<CursorSavedAreasTest::ParamType>& info) {
+                           return std::string(host::backend_name(std::get<0>(info.param))) + "_setup" +
+                                  std::to_string(std::get<1>(info.param)) + "_" + std::get<2>(info.param);
+                         });
 
 }  // namespace
 }  // namespace vgwtest

@@ -19,8 +19,11 @@ struct CommandRun {
   std::string output;  // standard output and standard error together
 };
 
-CommandRun run_command(const std::string& arguments) {
-  const std::string command = std::string(VGW1024_COMMAND) + " " + arguments + " 2>&1";
+// Runs the command through the shell (arguments may redirect); `environment`
+// is put before it, e.g. "NAME=value".
+CommandRun run_command(const std::string& arguments, const std::string& environment = "") {
+  const std::string command = environment + (environment.empty() ? "" : " ") + std::string(VGW1024_COMMAND) +
+                              " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, "popen failed"};
   std::string out;
@@ -103,6 +106,16 @@ TEST_F(CommandTest, ScriptErrorsNameTheFileAndLine) {
       {"data t cstr \"open\n", ":1: unterminated string"},
       {"set_colour 12q\n", ":1: bad number '12q'"},
       {"data a zero 2\npeek a 3\n", ":2: peek of 3 bytes, but 'a' holds 2"},
+      // A value that does not fit is refused, not reduced modulo 65536.
+      {"line 1 2 99999999999 4\n", ":1: argument '99999999999' does not fit in a word (-32768 to 65535)"},
+      {"get_colour\nmove_to -40000 5\n", ":2: argument '-40000' does not fit in a word (-32768 to 65535)"},
+      {"move_to 0 0x10000\n", ":1: argument '0x10000' does not fit in a word (-32768 to 65535)"},
+      {"data w words 1 65536\n", ":1: word '65536' does not fit in a word (-32768 to 65535)"},
+      {"data w words -32769\n", ":1: word '-32769' does not fit in a word (-32768 to 65535)"},
+      {"data b bytes 0x81 256\n", ":1: byte '256' does not fit in a byte (-128 to 255)"},
+      {"data b bytes -129\n", ":1: byte '-129' does not fit in a byte (-128 to 255)"},
+      {"data b at 0x10000:0 zero 2\n", ":1: far address out of range: '0x10000:0'"},
+      {"data b at 0x1000:-1 zero 2\n", ":1: far address out of range: '0x1000:-1'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -112,6 +125,77 @@ TEST_F(CommandTest, ScriptErrorsNameTheFileAndLine) {
     EXPECT_NE(r.output.find(path + c.message), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("driver_entry"), std::string::npos) << "ran before checking the script";
   }
+}
+
+TEST_F(CommandTest, TheExtremesOfAWordAndAByteAreTakenOnBothBackends) {
+  const std::string s = script("extremes.calls",
+                               "data w words -32768 65535 -1 0x8000\n"
+                               "data b bytes -128 255 -1 0\n"
+                               "set_colour 65535\n"
+                               "get_colour\n"
+                               "set_colour -32768\n"
+                               "get_colour\n"
+                               "peek w 8\n"
+                               "peek b 4\n");
+  for (const char* backend : {"emulated", "native"}) {
+    SCOPED_TRACE(backend);
+    const CommandRun r = run_command("run " + s + " --backend " + backend);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("get_colour -> 15\nget_colour -> 0\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("w: 00 80 ff ff ff ff 00 80\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("b: 80 ff ff 00\n"), std::string::npos) << r.output;
+  }
+}
+
+// A binary file given as a script, or control bytes in a line, never reach
+// the terminal raw: every byte that is not printable is shown as \xNN.
+TEST_F(CommandTest, NonPrintableBytesInMessagesAreEscaped) {
+  const std::string path = (dir_ / "binary.calls").string();
+  std::ofstream(path, std::ios::binary) << std::string("MZ\x01\xff\x1b[2J\x7f\x00x 1\n", 14);
+  const CommandRun r = run_command("run " + path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find(path + ":1: unknown operation 'MZ\\x01\\xFF\\x1B[2J\\x7F\\x00x'"), std::string::npos)
+      << r.output;
+  for (char c : r.output) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "raw byte " << int(c);
+  // Printable UTF-8 stays as it is.
+  const CommandRun utf8 = run_command("run " + script("utf8.calls", "data t cstr \"\xc3\xa9t\xc3\xa9\" x\n"));
+  EXPECT_NE(utf8.output.find(":1: unexpected text after the statement"), std::string::npos) << utf8.output;
+  const CommandRun name = run_command("run " + script("n.calls", "\xc3\xa9t\xc3\xa9 1\n"));
+  EXPECT_NE(name.output.find("unknown operation '\xc3\xa9t\xc3\xa9'"), std::string::npos) << name.output;
+  // An unknown option is shown escaped too.
+  const CommandRun option = run_command("run x.calls '--\x1b[31m'");
+  EXPECT_EQ(option.status, 1);
+  EXPECT_NE(option.output.find("unknown option --\\x1B[31m"), std::string::npos) << option.output;
+}
+
+TEST_F(CommandTest, ReadsTheScriptFromStandardInputOnBothBackends) {
+  const std::string s = script("stdin.calls", "set_colour 9\nget_colour\n");
+  for (const char* backend : {"emulated", "native"}) {
+    SCOPED_TRACE(backend);
+    const CommandRun r = run_command("run - --backend " + std::string(backend) + " < " + s);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("get_colour -> 9\n"), std::string::npos) << r.output;
+  }
+  const CommandRun bad = run_command("run - < " + script("bad.calls", "get_colour\nset_colour 1 2\n"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.output.find("<stdin>:2: set_colour takes 1 argument words, given 2"), std::string::npos)
+      << bad.output;
+  const std::string bin = (dir_ / "stdin.bin").string();
+  EXPECT_EQ(run_command("compile - -o " + bin + " < " + s).status, 0);
+  EXPECT_FALSE(file_bytes(bin).empty());
+}
+
+TEST_F(CommandTest, VersionNamesTheImageSizeAndTheBackends) {
+  const CommandRun r = run_command("--version");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.rfind("vgw1024 ", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find(" paragraphs\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("backends: emulated, native"), std::string::npos) << r.output;
+  // The dosbox backend is listed only where DOSBox is found.
+  const CommandRun without = run_command("--version", "VGW_DOSBOX=/nonexistent/dosbox");
+  EXPECT_EQ(without.status, 0);
+  EXPECT_NE(without.output.find("backends: emulated, native\n"), std::string::npos) << without.output;
+  EXPECT_EQ(run_command("--version extra").status, 1);
 }
 
 TEST_F(CommandTest, UsageErrorsAndHelp) {
