@@ -163,7 +163,9 @@ void expect_only_80386_instructions(const std::string& image_path) {
   SCOPED_TRACE(image_path);
   const host::MzFile mz = host::MzFile::read(image_path);
   const std::filesystem::path flat =
-      std::filesystem::path(::testing::TempDir()) / "vgw1024_load_image.bin";
+      std::filesystem::path(::testing::TempDir()) /
+      // One file per image: CTest runs the images' tests side by side.
+      (std::filesystem::path(image_path).stem().string() + "_load_image.bin");
   {
     std::ofstream out(flat, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(mz.load_image.data()),
