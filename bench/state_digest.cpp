@@ -11,6 +11,8 @@
 //
 //   state_digest [--backend native|emulated] [--image FILE] [--seeds N]
 //                [--steps N] [SCRIPT ...]
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -23,6 +25,7 @@
 #include "host/call_script.hpp"
 #include "host/script_runner.hpp"
 #include "host/session.hpp"
+#include "state/driver_data.hpp"
 
 namespace {
 
@@ -55,7 +58,16 @@ void hash_machine(Hash& h, host::Session& s) {
     if ((a >= image_begin && a < image_end) || (a >= stack_begin && a < stack_end)) continue;
     h.byte(m.memory.read8(a));
   }
-  for (uint8_t b : s.backend().state_bytes()) h.byte(b);
+  // The VESA window record, all zero on the ATI path, is hashed only when it
+  // holds something: fingerprints of the ATI card then compare with those of
+  // builds from before the record.
+  const std::vector<uint8_t> state = s.backend().state_bytes();
+  const size_t vesa_at = offsetof(vgw::DriverData, vesa), vesa_end = vesa_at + sizeof(vgw::VesaWindows);
+  const bool vesa_zero = state.size() >= vesa_end &&
+                         std::all_of(state.begin() + vesa_at, state.begin() + vesa_end, [](uint8_t b) { return b == 0; });
+  for (size_t i = 0; i < state.size(); ++i) {
+    if (!(vesa_zero && i >= vesa_at && i < vesa_end)) h.byte(state[i]);
+  }
   for (int i = 0; i < 16; ++i) h.byte(m.vga.graphics(static_cast<uint8_t>(i)));
   for (int i = 0; i < 8; ++i) h.byte(m.vga.sequencer(static_cast<uint8_t>(i)));
   h.byte(m.vga.extended(0xB2));

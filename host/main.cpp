@@ -32,6 +32,11 @@ options:
   --backend emulated|native|dosbox
                              the real image in the emulator (default), the native build,
                              or the real image with VGWHOST.EXE under DOSBox (rows 0 to 511)
+  --adapter ati|vesa[:GRAN[:WINDOWS]]
+                             the display adapter (emulated and native backends): the ATI VGA
+                             Wonder (default), or a card with a VESA BIOS offering mode 0x104
+                             through a window of GRAN KB granularity (default 64), one window
+                             (default) or 2: a readable window A and a writable window B
   --png FILE                 write the screen as a 1024 x 768 PNG, standard VGA palette
   --frame FILE               write the screen as 786,432 colour values, rows top to bottom
   --vram FILE                write the four planes of video memory, 128 KB each, plane 0 first
@@ -159,6 +164,12 @@ int main(int argc, char** argv) {
       else if (v == "native") session_options.backend = host::BackendKind::native;
       else if (v == "dosbox") dosbox = true;
       else return usage_error("--backend takes emulated, native or dosbox");
+    } else if (arg == "--adapter") {
+      const std::optional<std::string> v = value("adapter");
+      const std::optional<machine::AdapterConfig> a = v ? machine::parse_adapter(*v) : std::nullopt;
+      if (!a) return usage_error("--adapter takes ati, vesa, vesa:GRAN or vesa:GRAN:WINDOWS (WINDOWS 1 or 2)");
+      session_options.adapter = *a;
+      not_for_dosbox = arg;
     } else if (arg == "--png" || arg == "--frame" || arg == "--vram" || arg == "--hardcopy" ||
                arg == "--image") {
       const std::optional<std::string> v = value("file");

@@ -35,6 +35,8 @@ struct SessionOptions {
   // image's size); by default the image's size and a little slack. A fixed
   // block keeps the rest of the arena where it is for images of any size.
   std::optional<uint16_t> image_block_paragraphs;
+  // The display adapter: the ATI VGA Wonder, or a card with a VESA BIOS.
+  machine::AdapterConfig adapter;
 };
 
 class Session {

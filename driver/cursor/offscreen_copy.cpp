@@ -2,15 +2,87 @@
 
 namespace vgw {
 
+namespace {
+
+constexpr uint8_t kRasterReplace = 0x00;
+constexpr uint16_t kPlaneBufferBytes = 128;  // one row of 128 bytes at least
+
+// Reads (or writes) the bytes of n rows of `width` bytes, `step` bytes apart
+// from window offset `at` on, into (or out of) consecutive bytes of `buffer`.
+[[gnu::noinline]] void plane_rows(uint16_t at, uint16_t step, uint16_t width, uint16_t n, uint8_t* buffer,
+                                  bool write) {
+  for (; n != 0; --n, at = static_cast<uint16_t>(at + step)) {
+    for (uint16_t k = 0; k != width; ++k, ++buffer) {
+      const uint16_t offset = static_cast<uint16_t>(at + k);
+      if (write) {
+        hw::window_write(offset, *buffer);
+      } else {
+        *buffer = hw::window_read(offset);
+      }
+    }
+  }
+}
+
+// With one VESA window for reads and writes, a latch copy cannot read a
+// screen row of bank 0 and write the area in bank 1. Such rows go plane by
+// plane through a buffer of as many whole rows as it holds: read mode 0 with
+// the plane's read map reads its bytes in one bank, write mode 0 with the
+// plane alone in the map mask and the function "replace" writes them in the
+// other. All four planes of every byte arrive as a latch copy would put them.
+[[gnu::noinline]] void copy_by_planes(uint16_t row, uint16_t area, uint16_t width, uint16_t rows, bool save) {
+  uint8_t buffer[kPlaneBufferBytes];
+  invalidate_bank();
+  set_graphics(kModeIndex, 0);
+  set_graphics(kFunctionIndex, kRasterReplace);
+  while (rows != 0) {
+    uint16_t n = 0, bytes = 0;
+    do {
+      ++n;
+      bytes = static_cast<uint16_t>(bytes + width);
+    } while (n != rows && bytes + width <= kPlaneBufferBytes);
+    for (uint8_t p = 0; p != 4; ++p) {
+      // Save: from the screen (bank 0) to the area (bank 1); restore: back.
+      select_bank(save ? 0 : 1);
+      set_graphics(kReadMapIndex, p);
+      plane_rows(save ? row : area, save ? kRowBytes : width, width, n, buffer, false);
+      select_bank(save ? 1 : 0);
+      set_map_mask(static_cast<uint8_t>(1 << p));
+      plane_rows(save ? area : row, save ? width : kRowBytes, width, n, buffer, true);
+    }
+    row = static_cast<uint16_t>(row + n * kRowBytes);
+    area = static_cast<uint16_t>(area + bytes);
+    rows = static_cast<uint16_t>(rows - n);
+  }
+  set_graphics(kReadMapIndex, 0);
+}
+
+}  // namespace
+
 void walk_block(const SavedBlock& b, BlockPass pass, const uint16_t* mask_words) {
   uint16_t area = &b == &g_driver.arrow_save ? kCursorSaveArea : kRegionSaveArea;
-  if (pass != BlockPass::masks) preset_latch_copy();
-  program_bank(static_cast<uint8_t>(as_unsigned(b.top) >> 9));  // afresh, whatever the cache says
-  if (pass == BlockPass::save) select_write_bank_1();
-  if (pass == BlockPass::restore) select_read_bank_1();
+  int16_t top = b.top;
   uint16_t row = b.address;
   const uint16_t width = b.width;
   uint16_t rows = b.rows;
+  const bool single = one_window();
+  if (single && pass != BlockPass::masks) {
+    // The rows in bank 0 plane by plane; those in bank 1 share the area's bank.
+    const uint16_t upper = top >= kBankRows ? 0 : rows_before_bank_1(top, rows);
+    if (upper != 0) {
+      copy_by_planes(row, area, width, upper, pass == BlockPass::save);
+      row = static_cast<uint16_t>(row + upper * kRowBytes);
+      area = static_cast<uint16_t>(area + upper * width);
+      rows = static_cast<uint16_t>(rows - upper);
+      top = kBankRows;
+    }
+    if (rows == 0) return preset_latch_copy();
+  }
+  if (pass != BlockPass::masks) preset_latch_copy();
+  program_bank(static_cast<uint8_t>(as_unsigned(top) >> 9));  // afresh, whatever the cache says
+  if (!single) {
+    if (pass == BlockPass::save) select_write_bank_1();
+    if (pass == BlockPass::restore) select_read_bank_1();
+  }
   do {
     // Both offsets step along the row: the screen's, and the area's for a copy.
     uint16_t from = pass == BlockPass::restore ? area : row;

@@ -71,6 +71,9 @@ void bios_set_mode(uint8_t mode);
 void bios_select_page(uint8_t page);
 void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column);
 uint16_t rom_read16(uint16_t offset);
+uint8_t rom_read8(uint16_t offset);
+uint16_t bios_vbe(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, FarPtr es_di);
+void vbe_window_call(const FarPtr& function, uint16_t bx, uint16_t dx);
 inline uint16_t code_segment() { return native::platform.code_segment; }
 
 }  // namespace hw

@@ -189,6 +189,10 @@ inline uint16_t rom_read16(uint16_t offset) {
   return far_read16(FarPtr{offset, realmode::kRomSegment});
 }
 
+inline uint8_t rom_read8(uint16_t offset) {
+  return far_read8(FarPtr{offset, realmode::kRomSegment});
+}
+
 // ---- DOS, int 21h --------------------------------------------------------
 // AX, BX, CX and DX are outputs or clobbers of every call: DOS returns its
 // results there, and resident programs that hook int 21h do not all keep the
@@ -276,7 +280,29 @@ inline void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
                : "ecx", "esi", "edi", "memory");
 }
 
+// A VESA function: AX, BX, CX, DX and ES:DI in, AX (004Fh when done) out.
+// ES is the driver's segment around the call; SI carries the block's segment.
+inline uint16_t bios_vbe(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, FarPtr es_di) {
+  uint32_t a = ax, b = bx, c = cx, d = dx, di = es_di.offset, si = es_di.segment;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %%si, %%es\n\t" VGW_VIDEO_BIOS_CALL
+      "\n\t"
+      "popw %%es"
+      : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+D"(di), "+S"(si)
+      :
+      : "memory");
+  return static_cast<uint16_t>(a);
+}
+
 #undef VGW_VIDEO_BIOS_CALL
+
+// The VESA window function, by a far call through its address: BX and DX
+// in; it may change AX and DX.
+inline void vbe_window_call(const FarPtr& function, uint16_t bx, uint16_t dx) {
+  uint32_t d = dx;
+  asm volatile("lcallw *%[fn]" : "+d"(d) : "b"(uint32_t{bx}), [fn] "m"(function) : "eax", "cc");
+}
 
 // ---- The host call's argument words -------------------------------------
 // They stay on the host's stack, which FS addresses for the whole dispatch:
