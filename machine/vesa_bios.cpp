@@ -19,8 +19,9 @@ constexpr uint16_t kKeepMemory = 0x8000;
 constexpr const char* kOemName = "vgw1024 model VESA BIOS";
 constexpr uint8_t kInfoBlockBytes = 0xFF;  // 256 bytes, the VBE 1.2 size (less one, as a count)
 
-// Mode attributes: supported, extended information, BIOS output, colour, graphics.
-constexpr uint16_t kModeAttributes = 0x001F;
+// Mode attributes: supported, extended information, colour, graphics; no BIOS
+// text output in this mode (as DOSBox's S3 BIOS reports it).
+constexpr uint16_t kModeAttributes = 0x001B;
 // Window attributes: exists, readable, writable.
 constexpr uint8_t kWindowExists = 0x01, kWindowReadable = 0x02, kWindowWritable = 0x04;
 
