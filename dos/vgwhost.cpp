@@ -2,7 +2,7 @@
 // overlay loader, calls driver_entry, plays a call file and writes what the
 // host received, then checks DOS's memory.
 //
-//   VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/commit] [/free N]
+//   VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/commit] [/clear] [/free N]
 //
 // The results go to /out FILE (default: CALLFILE with the extension .OUT), in
 // the form `vgw1024 run` prints them, followed by VGWHOST's own reports, each
@@ -13,7 +13,9 @@
 // the output on disk before each call (closing and reopening the file), so
 // that it shows the last call made should the driver hang. /free N leaves
 // only N paragraphs of DOS memory free, in one block at the top, after
-// driver_entry: the driver's allocations can then fail.
+// driver_entry: the driver's allocations can then fail. /clear clears all of
+// video memory before the script, as on an adapter just switched on, so that
+// call files played one after another in one session start alike.
 #include <stdint.h>
 
 #include "dos/call_file_format.h"
@@ -50,6 +52,7 @@ struct Options {
   char planes[kPathMax] = {};
   bool pause = false;
   bool commit = false;
+  bool clear = false;
   bool limit_free = false;
   uint16_t free_paragraphs = 0;
 };
@@ -177,6 +180,8 @@ bool parse_command_line(dos::LineBuf& why) {
         g_options.pause = true;
       } else if (equal_nocase(word, "/commit")) {
         g_options.commit = true;
+      } else if (equal_nocase(word, "/clear")) {
+        g_options.clear = true;
       } else if (equal_nocase(word, "/free")) {
         g_options.limit_free = true;
         pending = free_text, pending_name = "/free";
@@ -209,7 +214,7 @@ bool parse_command_line(dos::LineBuf& why) {
   }
   if (positional < 2) {
     why.put(
-        "usage: VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/commit] "
+        "usage: VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/commit] [/clear] "
         "[/free N]");
     return false;
   }
@@ -698,6 +703,7 @@ uint8_t run() {
   if (!chain.intact) return fail("DOS's memory chain is damaged before the script");
   g_chain_end = chain.end;
 
+  if (g_options.clear) dos::clear_video_memory();
   install_vectors();
 
   // driver_entry, with the HostInfoBlock in the data segment.

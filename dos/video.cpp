@@ -109,6 +109,10 @@ bool dump_planes(const char* path, uint16_t driver_mode) {
   return ok;
 }
 
+void clear_video_memory() {
+  if (int10(0x4F02, 0x0104, 0, 0) == kVbeOk) set_video_mode(3);
+}
+
 void pause_for_key() {
   wait_key();
 }

@@ -14,6 +14,11 @@ namespace dos {
 // the bank mapping back.
 bool dump_planes(const char* path, uint16_t mode);
 
+// Clears all of video memory with the VESA BIOS's mode set (mode 0x104,
+// without the "keep memory" bit), then puts back text mode 3, which writes
+// only bank 0. Nothing happens without a VESA BIOS.
+void clear_video_memory();
+
 // Waits for a key.
 void pause_for_key();
 

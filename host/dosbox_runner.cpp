@@ -120,7 +120,7 @@ std::string configuration(const fs::path& dir, const std::vector<DosboxJob>& job
     << "c:\n";
   for (size_t i = 0; i < jobs.size(); ++i) {
     c << "VGWHOST.EXE " << job_name("IMG", i, ".EXE") << " " << job_name("CALLS", i, ".BIN")
-      << " /out " << job_name("OUT", i, ".TXT") << " /commit";
+      << " /out " << job_name("OUT", i, ".TXT") << " /commit /clear";
     if (jobs[i].planes) c << " /planes " << job_name("PLANES", i, ".BIN");
     if (jobs[i].free_paragraphs) c << " /free " << *jobs[i].free_paragraphs;
     c << "\n";
