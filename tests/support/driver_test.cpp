@@ -13,6 +13,11 @@ void DriverTest::TearDown() {
   }
 }
 
+void DriverTest::reset_session() {
+  TearDown();
+  session_.reset();
+}
+
 host::Session& DriverTest::session() {
   if (!session_) session_ = std::make_unique<host::Session>(options);
   return *session_;

@@ -52,6 +52,9 @@ class DriverTest : public ::testing::TestWithParam<Card> {
   void TearDown() override;
 
   host::Session& session();
+  // A fresh session with the options as they are now (the guard's records of
+  // the old one are checked first).
+  void reset_session();
   machine::Machine& machine() { return session().machine(); }
 
   host::CallResult call(std::string_view operation, std::initializer_list<uint16_t> words = {});
