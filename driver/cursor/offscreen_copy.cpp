@@ -9,7 +9,7 @@ constexpr uint16_t kPlaneBufferBytes = 128;  // one row of 128 bytes at least
 
 // Reads (or writes) the bytes of n rows of `width` bytes, `step` bytes apart
 // from window offset `at` on, into (or out of) consecutive bytes of `buffer`.
-[[gnu::noinline]] void plane_rows(uint16_t at, uint16_t step, uint16_t width, uint16_t n, uint8_t* buffer,
+[[gnu::noinline, gnu::optimize("Oz")]] void plane_rows(uint16_t at, uint16_t step, uint16_t width, uint16_t n, uint8_t* buffer,
                                   bool write) {
   for (; n != 0; --n, at = static_cast<uint16_t>(at + step)) {
     for (uint16_t k = 0; k != width; ++k, ++buffer) {
@@ -23,35 +23,41 @@ constexpr uint16_t kPlaneBufferBytes = 128;  // one row of 128 bytes at least
   }
 }
 
+// The rows to copy: where the next row is read and written, the steps between
+// rows on each side (128 on the screen, the width in the area), the bank read.
+struct PlaneCopy {
+  uint16_t from, from_step, to, to_step, width, rows;
+  uint8_t from_bank;
+};
+
 // With one VESA window for reads and writes, a latch copy cannot read a
 // screen row of bank 0 and write the area in bank 1. Such rows go plane by
 // plane through a buffer of as many whole rows as it holds: read mode 0 with
 // the plane's read map reads its bytes in one bank, write mode 0 with the
 // plane alone in the map mask and the function "replace" writes them in the
 // other. All four planes of every byte arrive as a latch copy would put them.
-[[gnu::noinline]] void copy_by_planes(uint16_t row, uint16_t area, uint16_t width, uint16_t rows, bool save) {
+[[gnu::noinline, gnu::optimize("Oz")]] void copy_by_planes(PlaneCopy& c) {
   uint8_t buffer[kPlaneBufferBytes];
   invalidate_bank();
   set_graphics(kModeIndex, 0);
   set_graphics(kFunctionIndex, kRasterReplace);
-  while (rows != 0) {
+  while (c.rows != 0) {
     uint16_t n = 0, bytes = 0;
     do {
       ++n;
-      bytes = static_cast<uint16_t>(bytes + width);
-    } while (n != rows && bytes + width <= kPlaneBufferBytes);
+      bytes = static_cast<uint16_t>(bytes + c.width);
+    } while (n != c.rows && bytes + c.width <= kPlaneBufferBytes);
     for (uint8_t p = 0; p != 4; ++p) {
-      // Save: from the screen (bank 0) to the area (bank 1); restore: back.
-      select_bank(save ? 0 : 1);
+      select_bank(c.from_bank);
       set_graphics(kReadMapIndex, p);
-      plane_rows(save ? row : area, save ? kRowBytes : width, width, n, buffer, false);
-      select_bank(save ? 1 : 0);
+      plane_rows(c.from, c.from_step, c.width, n, buffer, false);
+      select_bank(static_cast<uint8_t>(c.from_bank ^ 1));
       set_map_mask(static_cast<uint8_t>(1 << p));
-      plane_rows(save ? area : row, save ? width : kRowBytes, width, n, buffer, true);
+      plane_rows(c.to, c.to_step, c.width, n, buffer, true);
     }
-    row = static_cast<uint16_t>(row + n * kRowBytes);
-    area = static_cast<uint16_t>(area + bytes);
-    rows = static_cast<uint16_t>(rows - n);
+    c.from = static_cast<uint16_t>(c.from + n * c.from_step);
+    c.to = static_cast<uint16_t>(c.to + n * c.to_step);
+    c.rows = static_cast<uint16_t>(c.rows - n);
   }
   set_graphics(kReadMapIndex, 0);
 }
@@ -69,7 +75,10 @@ void walk_block(const SavedBlock& b, BlockPass pass, const uint16_t* mask_words)
     // The rows in bank 0 plane by plane; those in bank 1 share the area's bank.
     const uint16_t upper = top >= kBankRows ? 0 : rows_before_bank_1(top, rows);
     if (upper != 0) {
-      copy_by_planes(row, area, width, upper, pass == BlockPass::save);
+      // Save: from the screen (bank 0) to the area (bank 1); restore: back.
+      PlaneCopy c = pass == BlockPass::save ? PlaneCopy{row, kRowBytes, area, width, width, upper, 0}
+                                            : PlaneCopy{area, width, row, kRowBytes, width, upper, 1};
+      copy_by_planes(c);
       row = static_cast<uint16_t>(row + upper * kRowBytes);
       area = static_cast<uint16_t>(area + upper * width);
       rows = static_cast<uint16_t>(rows - upper);
