@@ -45,7 +45,8 @@ options:
                              1-bit PNG: black where a pixel's colour is not 0, on white
   --stats                    print per call: instructions, 80386 clocks without wait states
                              and the deepest private-stack use (emulated), window reads and
-                             writes, port writes and bank-register writes
+                             writes, port writes and bank-register writes (on a VESA card
+                             also the window moves)
   --trace                    print each call and its argument words before it runs
   --frames DIR               write DIR/frame-00001.png, ... : the screen after every call that
                              changed it, and DIR/frames.txt naming each frame's call; frames

@@ -44,6 +44,7 @@ class Session {
   explicit Session(const SessionOptions& options);
 
   machine::Machine& machine() { return *machine_; }
+  const machine::Machine& machine() const { return *machine_; }
   Backend& backend() { return *backend_; }
   BackendKind kind() const { return backend_->kind(); }
   uint16_t load_segment() const { return options_.load_paragraph; }

@@ -10,15 +10,12 @@ constexpr uint16_t kPlaneBufferBytes = 128;  // one row of 128 bytes at least
 // Reads (or writes) the bytes of n rows of `width` bytes, `step` bytes apart
 // from window offset `at` on, into (or out of) consecutive bytes of `buffer`.
 [[gnu::noinline, gnu::optimize("Oz")]] void plane_rows(uint16_t at, uint16_t step, uint16_t width, uint16_t n, uint8_t* buffer,
-                                  bool write) {
-  for (; n != 0; --n, at = static_cast<uint16_t>(at + step)) {
-    for (uint16_t k = 0; k != width; ++k, ++buffer) {
-      const uint16_t offset = static_cast<uint16_t>(at + k);
-      if (write) {
-        hw::window_write(offset, *buffer);
-      } else {
-        *buffer = hw::window_read(offset);
-      }
+                                                     bool write) {
+  for (; n != 0; --n, at = static_cast<uint16_t>(at + step), buffer += width) {
+    if (write) {
+      hw::buffer_to_window(buffer, at, width);
+    } else {
+      hw::window_to_buffer(at, width, buffer);
     }
   }
 }

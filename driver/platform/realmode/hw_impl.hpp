@@ -101,6 +101,29 @@ inline void window_write_back(uint16_t offset, uint16_t count) {
       : "+S"(source), "+D"(offset), "+c"(count), [s] "=&r"(segment));
 }
 
+// Copies `count` window bytes from `offset` on into a buffer of the
+// driver's (in its segment, which ES holds), one read a byte in order.
+inline void window_to_buffer(uint16_t offset, uint16_t count, uint8_t* buffer) {
+  uint16_t to = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer));
+  asm volatile("rep movsb %%gs:(%%si), %%es:(%%di)" : "+S"(offset), "+D"(to), "+c"(count) : : "memory");
+}
+
+// Writes `count` bytes of a buffer of the driver's to the window from
+// `offset` on.
+inline void buffer_to_window(const uint8_t* buffer, uint16_t offset, uint16_t count) {
+  uint16_t segment;
+  uint16_t from = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer));
+  asm volatile(
+      "movw %%gs, %w[s]\n\t"
+      "movw %w[s], %%es\n\t"
+      "rep movsb\n\t"
+      "movw %%ds, %w[s]\n\t"
+      "movw %w[s], %%es"
+      : "+S"(from), "+D"(offset), "+c"(count), [s] "=&r"(segment)
+      :
+      : "memory");
+}
+
 // The runs of an x-major line, one pixel at a time: AH holds the pixel's bit
 // and AL gathers the bits of the run in the current byte. Each pixel's bit
 // joins the mask and turns right; when it comes round, the byte is complete
