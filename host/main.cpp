@@ -24,14 +24,14 @@ image, calls driver_entry, then makes each call of the script in turn, printing
 the results the host receives.
 
 compile writes the call file that VGWHOST.EXE plays on DOS:
-  VGWHOST VGW1024.EXE FILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit] [/free N]
-With --backend dosbox, --free-paragraphs, --magic and --image apply; pictures hold
-rows 0 to 511, and a script that reaches bank 1 is refused.
+  VGWHOST VGW1024.EXE FILE [/out FILE] [/planes FILE] [/pause] [/commit] [/clear] [/free N]
+With --backend dosbox, --free-paragraphs, --magic and --image apply; the driver takes
+its VESA path under DOSBox, and the pictures hold the whole screen.
 
 options:
   --backend emulated|native|dosbox
                              the real image in the emulator (default), the native build,
-                             or the real image with VGWHOST.EXE under DOSBox (rows 0 to 511)
+                             or the real image with VGWHOST.EXE under DOSBox
   --adapter ati|vesa[:GRAN[:WINDOWS]]
                              the display adapter (emulated and native backends): the ATI VGA
                              Wonder (default), or a card with a VESA BIOS offering mode 0x104
