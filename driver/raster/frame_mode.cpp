@@ -22,24 +22,28 @@ constexpr uint8_t kModeListLimit = 255;  // entries looked at before giving up
   return hw::far_read16(hw::FarPtr{static_cast<uint16_t>(block.offset + offset), block.segment});
 }
 
-// Words a block must hold: at `offset`, the bits `mask` equal to `value`.
+// Words a block must hold: at `offset`, the bits `mask` from `low` to `high`.
 struct Expected {
   uint8_t offset;
   uint16_t mask;
-  uint16_t value;
+  uint16_t low, high;
 };
 
-// The info block: "VESA".
-constexpr Expected kInfoExpected[] = {{0x00, 0xFFFF, 0x4556}, {0x02, 0xFFFF, 0x4153}};
-// The mode block: supported, with the extended information; a 64 KB window;
-// 128 bytes a row, 1024 x 768, four planes of one bit, the planar model.
-constexpr Expected kModeExpected[] = {{0x00, 0x0003, 0x0003}, {0x06, 0xFFFF, 64},   {0x10, 0xFFFF, kRowBytes},
-                                      {0x12, 0xFFFF, 1024},   {0x14, 0xFFFF, 768},  {0x18, 0xFFFF, 0x0404},
-                                      {0x1B, 0x00FF, 3}};
+// The info block: "VESA", version 1.2 or later.
+constexpr Expected kInfoExpected[] = {
+    {0x00, 0xFFFF, 0x4556, 0x4556}, {0x02, 0xFFFF, 0x4153, 0x4153}, {0x04, 0xFFFF, 0x0102, 0xFFFF}};
+// The mode block: supported, with the extended information; a 64 KB window of
+// a granularity from 1 to 64 KB; 128 bytes a row, 1024 x 768, four planes of
+// one bit, the planar model.
+constexpr Expected kModeExpected[] = {
+    {0x00, 0x0003, 0x0003, 0x0003}, {0x04, 0xFFFF, 1, 64},          {0x06, 0xFFFF, 64, 64},
+    {0x10, 0xFFFF, kRowBytes, kRowBytes}, {0x12, 0xFFFF, 1024, 1024}, {0x14, 0xFFFF, 768, 768},
+    {0x18, 0xFFFF, 0x0404, 0x0404}, {0x1B, 0x00FF, 3, 3}};
 
 bool holds(hw::FarPtr block, const Expected* e, uint8_t count) {
   for (; count != 0; --count, ++e) {
-    if ((word_at(block, e->offset) & e->mask) != e->value) return false;
+    const uint16_t v = static_cast<uint16_t>(word_at(block, e->offset) & e->mask);
+    if (v < e->low || v > e->high) return false;
   }
   return true;
 }
@@ -76,7 +80,7 @@ bool vesa_mode_usable(uint16_t scratch, VesaWindows& v) {
   const hw::FarPtr info{0, scratch};
   const hw::FarPtr mode{kModeBlock, scratch};
   if (hw::bios_vbe(kVbeInfo, 0, 0, 0, info) != kVbeDone) return false;
-  if (!holds(info, kInfoExpected, 2) || word_at(info, 4) < 0x0102) return false;
+  if (!holds(info, kInfoExpected, sizeof kInfoExpected / sizeof kInfoExpected[0])) return false;
   hw::FarPtr list{word_at(info, 0x0E), word_at(info, 0x10)};
   for (uint8_t n = kModeListLimit;; --n) {
     const uint16_t listed = hw::far_read16(list);
@@ -86,8 +90,8 @@ bool vesa_mode_usable(uint16_t scratch, VesaWindows& v) {
   }
   if (hw::bios_vbe(kVbeModeInfo, 0, kVesaMode, 0, mode) != kVbeDone) return false;
   if (!holds(mode, kModeExpected, sizeof kModeExpected / sizeof kModeExpected[0])) return false;
-  const uint16_t granularity = word_at(mode, 4);
-  if (granularity == 0 || granularity > 64 || 64 % granularity != 0) return false;
+  const uint16_t granularity = word_at(mode, 4);  // 1 to 64: no division by 0
+  if (64 % granularity != 0) return false;
   const uint8_t read = window_with(mode, 0x02);
   const uint8_t write = window_with(mode, 0x04);
   if (read == 2 || write == 2) return false;
