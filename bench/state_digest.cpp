@@ -9,8 +9,8 @@
 // The image is loaded into a DOS block of a fixed size, so that images of
 // different sizes leave the rest of memory alike.
 //
-//   state_digest [--backend native|emulated] [--image FILE] [--seeds N]
-//                [--steps N] [SCRIPT ...]
+//   state_digest [--backend native|emulated] [--adapter ati|vesa[:GRAN[:WINDOWS]]]
+//                [--image FILE] [--seeds N] [--steps N] [SCRIPT ...]
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -140,8 +140,8 @@ std::string screen_calls(host::Session& s, uint32_t seed, int steps) {
 }
 
 int usage() {
-  std::cerr << "usage: state_digest [--backend native|emulated] [--image FILE] [--seeds N] "
-               "[--steps N] [SCRIPT ...]\n";
+  std::cerr << "usage: state_digest [--backend native|emulated] [--adapter ati|vesa[:GRAN[:WINDOWS]]] "
+               "[--image FILE] [--seeds N] [--steps N] [SCRIPT ...]\n";
   return 1;
 }
 
@@ -159,6 +159,10 @@ int main(int argc, char** argv) {
       if (v == "native") options.backend = host::BackendKind::native;
       else if (v == "emulated") options.backend = host::BackendKind::emulated;
       else return usage();
+    } else if (arg == "--adapter" && i + 1 < argc) {
+      const std::optional<machine::AdapterConfig> a = machine::parse_adapter(argv[++i]);
+      if (!a) return usage();
+      options.adapter = *a;
     } else if (arg == "--image" && i + 1 < argc) {
       options.image_path = argv[++i];
     } else if (arg == "--seeds" && i + 1 < argc) {
