@@ -33,8 +33,8 @@ struct Expected {
 constexpr Expected kInfoExpected[] = {
     {0x00, 0xFFFF, 0x4556, 0x4556}, {0x02, 0xFFFF, 0x4153, 0x4153}, {0x04, 0xFFFF, 0x0102, 0xFFFF}};
 // The mode block: supported, with the extended information; a 64 KB window of
-// a granularity from 1 to 64 KB; 128 bytes a row, 1024 x 768, four planes of
-// one bit, the planar model.
+// a granularity from 1 to 64 KB; 128 bytes a row, 1024 x 768, four planes and
+// four bits a pixel, the planar memory model.
 constexpr Expected kModeExpected[] = {
     {0x00, 0x0003, 0x0003, 0x0003}, {0x04, 0xFFFF, 1, 64},          {0x06, 0xFFFF, 64, 64},
     {0x10, 0xFFFF, kRowBytes, kRowBytes}, {0x12, 0xFFFF, 1024, 1024}, {0x14, 0xFFFF, 768, 768},
