@@ -69,6 +69,9 @@ bool set_display_mode(hw::FarPtr scratch_seg, hw::FarPtr status) {
   const hw::VideoMode mode = hw::bios_get_mode();
   s.saved_video_mode = mode.mode;
   s.saved_video_page = mode.page;
+  // Without ATI's ROM the VESA BIOS's blocks need the ScratchBuffer before
+  // the switch: one refused with the ScaleTable is asked for now.
+  if (s.scratch.segment == 0 && !ati_rom()) alloc_scratch(scratch_seg, status);
   // The mode switch leaves the bank register (or window) as the BIOS sets it:
   // whatever bank the driver had mapped is no longer known, even if the
   // ScratchBuffer is refused below and the screen is not cleared.

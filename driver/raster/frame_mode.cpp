@@ -48,6 +48,8 @@ bool holds(hw::FarPtr block, const Expected* e, uint8_t count) {
   return true;
 }
 
+}  // namespace
+
 bool ati_rom() {
   for (uint8_t i = 0; i != sizeof kAtiSignature - 1; ++i) {
     if (hw::rom_read8(static_cast<uint16_t>(kAtiSignatureOffset + i)) != static_cast<uint8_t>(kAtiSignature[i]))
@@ -55,6 +57,8 @@ bool ati_rom() {
   }
   return true;
 }
+
+namespace {
 
 // Window attributes: bit 0 the window exists, bit 1 it can be read, bit 2 written.
 constexpr uint8_t kExists = 0x01;

@@ -8,6 +8,9 @@ namespace vgw {
 
 inline constexpr uint8_t kAtiMode = 0x55;
 
+// The video ROM carries ATI's signature, "761295520" at C000:0031.
+bool ati_rom();
+
 // Where the video ROM carries ATI's signature: BIOS mode 0x55 and the ATI
 // bank register. Otherwise, if the VESA BIOS offers mode 0x104 with windows
 // the driver can use, that mode and its window; the VESA BIOS's blocks are

@@ -123,6 +123,23 @@ TEST_P(AdapterChoiceTest, AnyBadVesaAnswerTakesMode55) {
   }
 }
 
+// A ScaleTable refused (so that alloc_buffers asks no ScratchBuffer), the
+// ScratchBuffer granted: the VESA BIOS's blocks have their room, and the
+// display opens as on the ATI card, without a table.
+TEST_P(AdapterChoiceTest, ARefusedTableStillLeavesRoomForTheVesaBlocks) {
+  options.free_paragraphs = 2000;
+  const uint8_t ati_status = open_display(31);
+  EXPECT_EQ(state().adapter.path, vgw::kAtiBanks);
+  options.adapter = machine::AdapterConfig{machine::AdapterKind::vesa, 16, 1};
+  reset_session();
+  EXPECT_EQ(open_display(31), ati_status);
+  const vgw::DriverData d = state();
+  EXPECT_EQ(d.adapter.path, vgw::kVesaBanks);
+  EXPECT_NE(d.state.scratch.segment, 0);
+  EXPECT_EQ(d.state.scale_table_seg, 0);
+  EXPECT_TRUE(drew_across_the_banks());
+}
+
 // No ScratchBuffer, no room for the VESA BIOS's blocks: mode 0x55, status 8.
 TEST_P(AdapterChoiceTest, WithoutAScratchBufferNoVesaBiosIsAsked) {
   options.adapter = machine::AdapterConfig{machine::AdapterKind::vesa};
