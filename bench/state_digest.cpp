@@ -9,8 +9,10 @@
 // The image is loaded into a DOS block of a fixed size, so that images of
 // different sizes leave the rest of memory alike.
 //
-//   state_digest [--backend native|emulated] [--image FILE] [--seeds N]
-//                [--steps N] [SCRIPT ...]
+//   state_digest [--backend native|emulated] [--adapter ati|vesa[:GRAN[:WINDOWS]]]
+//                [--image FILE] [--seeds N] [--steps N] [SCRIPT ...]
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -23,6 +25,7 @@
 #include "host/call_script.hpp"
 #include "host/script_runner.hpp"
 #include "host/session.hpp"
+#include "state/driver_data.hpp"
 
 namespace {
 
@@ -55,7 +58,16 @@ void hash_machine(Hash& h, host::Session& s) {
     if ((a >= image_begin && a < image_end) || (a >= stack_begin && a < stack_end)) continue;
     h.byte(m.memory.read8(a));
   }
-  for (uint8_t b : s.backend().state_bytes()) h.byte(b);
+  // The VESA window record, all zero on the ATI path, is hashed only when it
+  // holds something: fingerprints of the ATI card then compare with those of
+  // builds from before the record.
+  const std::vector<uint8_t> state = s.backend().state_bytes();
+  const size_t vesa_at = offsetof(vgw::DriverData, vesa), vesa_end = vesa_at + sizeof(vgw::VesaWindows);
+  const bool vesa_zero = state.size() >= vesa_end &&
+                         std::all_of(state.begin() + vesa_at, state.begin() + vesa_end, [](uint8_t b) { return b == 0; });
+  for (size_t i = 0; i < state.size(); ++i) {
+    if (!(vesa_zero && i >= vesa_at && i < vesa_end)) h.byte(state[i]);
+  }
   for (int i = 0; i < 16; ++i) h.byte(m.vga.graphics(static_cast<uint8_t>(i)));
   for (int i = 0; i < 8; ++i) h.byte(m.vga.sequencer(static_cast<uint8_t>(i)));
   h.byte(m.vga.extended(0xB2));
@@ -128,8 +140,8 @@ std::string screen_calls(host::Session& s, uint32_t seed, int steps) {
 }
 
 int usage() {
-  std::cerr << "usage: state_digest [--backend native|emulated] [--image FILE] [--seeds N] "
-               "[--steps N] [SCRIPT ...]\n";
+  std::cerr << "usage: state_digest [--backend native|emulated] [--adapter ati|vesa[:GRAN[:WINDOWS]]] "
+               "[--image FILE] [--seeds N] [--steps N] [SCRIPT ...]\n";
   return 1;
 }
 
@@ -147,6 +159,10 @@ int main(int argc, char** argv) {
       if (v == "native") options.backend = host::BackendKind::native;
       else if (v == "emulated") options.backend = host::BackendKind::emulated;
       else return usage();
+    } else if (arg == "--adapter" && i + 1 < argc) {
+      const std::optional<machine::AdapterConfig> a = machine::parse_adapter(argv[++i]);
+      if (!a) return usage();
+      options.adapter = *a;
     } else if (arg == "--image" && i + 1 < argc) {
       options.image_path = argv[++i];
     } else if (arg == "--seeds" && i + 1 < argc) {

@@ -203,6 +203,18 @@ inline uint16_t int10(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t di) {
   return ax;
 }
 
+// Video BIOS call with BX and DX in; returns DX.
+inline uint16_t int10_dx(uint16_t ax, uint16_t bx, uint16_t dx) {
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "int $0x10\n\t"
+      "popl %%ebp"
+      : "+a"(ax), "+b"(bx), "+d"(dx)
+      :
+      : "ecx", "esi", "edi", "memory");
+  return dx;
+}
+
 inline void set_video_mode(uint8_t mode) {
   int10(mode, 0, 0, 0);
 }

@@ -26,9 +26,8 @@ void vgw_int10_hook();
 extern uint16_t vgwhost_psp;         // our PSP, as DOS passed it in DS
 extern uint32_t vgw_call_esp;        // ESP inside vgw_far_call, 0 outside
 extern uint32_t vgw_old_int10;       // the BIOS's own vector, offset then segment
-extern uint16_t vgw_stand_in_mode;   // VESA mode set for mode 0x55; 0: none
-extern uint16_t vgw_stand_in_reply;  // AX of the last 4F02h the hook made
-extern uint8_t vgw_graphics_shown;   // 1 after mode 0x55, 0 after any other mode
+extern uint16_t vgw_driver_mode;     // the driver's last mode: 0x55, or the BX of its 4F02h
+extern uint8_t vgw_graphics_shown;   // 1 after mode 0x55 or 4F02h, 0 after any other mode
 
 // From the linker script.
 extern const char vgwhost_paragraphs[];  // only the address is meaningful

@@ -126,12 +126,13 @@ fault_common:
 /* ---- Video BIOS hook ------------------------------------------------------ */
 
 /* Interrupt 10h. Notes in vgw_graphics_shown whether the last mode asked
-   for was mode 0x55 and, when vgw_stand_in_mode is not 0, sets that VESA
-   mode (function 4F02h, keeping video memory if the request had bit 7 set)
-   in place of mode 0x55, keeping 4F02h's reply in vgw_stand_in_reply.
-   Everything else goes on to the BIOS. */
+   for was the driver's (mode 0x55, or a VESA mode by function 4F02h), and in
+   vgw_driver_mode which: 0x55, or the VESA mode's BX. Everything goes on to
+   the BIOS. */
         .globl  vgw_int10_hook
 vgw_int10_hook:
+        cmpw    $0x4F02, %ax
+        je      2f
         testb   %ah, %ah
         jnz     9f
         pushw   %ax
@@ -142,29 +143,18 @@ vgw_int10_hook:
         movb    $0, %cs:vgw_graphics_shown
 9:      ljmpw   *%cs:vgw_old_int10
 
-1:      movb    $1, %cs:vgw_graphics_shown
-        cmpw    $0, %cs:vgw_stand_in_mode
-        je      9b
-        pushw   %bx
-        pushw   %ax
-        movw    %cs:vgw_stand_in_mode, %bx
-        testb   $0x80, %al
-        jz      2f
-        orw     $0x8000, %bx
-2:      movw    $0x4F02, %ax
-        pushfw
-        lcallw  *%cs:vgw_old_int10
-        movw    %ax, %cs:vgw_stand_in_reply
-        popw    %ax
-        popw    %bx
-        iretw
+1:      movw    $0x55, %cs:vgw_driver_mode
+        jmp     3f
+2:      movw    %bx, %cs:vgw_driver_mode
+3:      movb    $1, %cs:vgw_graphics_shown
+        jmp     9b
 
 /* ---- Variables ----------------------------------------------------------- */
 
         .data
         .balign 4
-        .globl  vgwhost_psp, vgw_call_esp, vgw_old_int10, vgw_stand_in_mode
-        .globl  vgw_stand_in_reply, vgw_graphics_shown
+        .globl  vgwhost_psp, vgw_call_esp, vgw_old_int10, vgw_driver_mode
+        .globl  vgw_graphics_shown
 vgw_call_esp:                           /* ESP inside vgw_far_call, 0 outside */
         .long   0
 far_target:
@@ -181,9 +171,7 @@ fault_ip:
         .word   0
 fault_cs:
         .word   0
-vgw_stand_in_mode:
-        .word   0
-vgw_stand_in_reply:
+vgw_driver_mode:
         .word   0
 fault_vector:
         .byte   0

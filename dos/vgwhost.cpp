@@ -2,19 +2,20 @@
 // overlay loader, calls driver_entry, plays a call file and writes what the
 // host received, then checks DOS's memory.
 //
-//   VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit] [/free N]
+//   VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/commit] [/clear] [/free N]
 //
 // The results go to /out FILE (default: CALLFILE with the extension .OUT), in
 // the form `vgw1024 run` prints them, followed by VGWHOST's own reports, each
-// line beginning "vgwhost: ". /planes FILE writes bank 0 of the four planes
-// as they are when the display is closed or the script ends. /pause waits
-// for a key before the text mode comes back. /vesa puts the first VESA mode
-// of 1024 x 768 16-colour planar in place of mode 0x55, for adapters without
-// mode 0x55: its 64 KB window at A000 shows bank 0 of mode 0x55. /commit puts
+// line beginning "vgwhost: ", among them the mode the driver chose at each
+// open_display (mode 0x55, or VESA mode 0x104). /planes FILE writes both
+// banks of the four planes as they are when the display is closed or the
+// script ends. /pause waits for a key before the text mode comes back. /commit puts
 // the output on disk before each call (closing and reopening the file), so
 // that it shows the last call made should the driver hang. /free N leaves
 // only N paragraphs of DOS memory free, in one block at the top, after
-// driver_entry: the driver's allocations can then fail.
+// driver_entry: the driver's allocations can then fail. /clear clears all of
+// video memory before the script, as on an adapter just switched on, so that
+// call files played one after another in one session start alike.
 #include <stdint.h>
 
 #include "dos/call_file_format.h"
@@ -50,8 +51,8 @@ struct Options {
   char out[kPathMax] = {};
   char planes[kPathMax] = {};
   bool pause = false;
-  bool vesa = false;
   bool commit = false;
+  bool clear = false;
   bool limit_free = false;
   uint16_t free_paragraphs = 0;
 };
@@ -82,6 +83,7 @@ constinit uint16_t g_data_segment = 0;
 constinit uint16_t g_info_offset = 0;
 constinit uint32_t g_calls_played = 0;
 constinit bool g_planes_written = false;
+constinit uint16_t g_reported_mode = 0;  // the driver's mode last reported
 
 // ---- Text helpers ---------------------------------------------------------
 
@@ -176,10 +178,10 @@ bool parse_command_line(dos::LineBuf& why) {
     } else if (word[0] == '/') {
       if (equal_nocase(word, "/pause")) {
         g_options.pause = true;
-      } else if (equal_nocase(word, "/vesa")) {
-        g_options.vesa = true;
       } else if (equal_nocase(word, "/commit")) {
         g_options.commit = true;
+      } else if (equal_nocase(word, "/clear")) {
+        g_options.clear = true;
       } else if (equal_nocase(word, "/free")) {
         g_options.limit_free = true;
         pending = free_text, pending_name = "/free";
@@ -212,7 +214,7 @@ bool parse_command_line(dos::LineBuf& why) {
   }
   if (positional < 2) {
     why.put(
-        "usage: VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit] "
+        "usage: VGWHOST IMAGE CALLFILE [/out FILE] [/planes FILE] [/pause] [/commit] [/clear] "
         "[/free N]");
     return false;
   }
@@ -278,7 +280,7 @@ void restore_vectors() {
 void take_leave_of_picture() {
   if (!vgw_graphics_shown) return;
   if (g_options.planes[0]) {
-    if (dos::dump_planes(g_options.planes)) {
+    if (dos::dump_planes(g_options.planes, vgw_driver_mode)) {
       g_planes_written = true;
     } else {
       report_start();
@@ -576,13 +578,17 @@ uint8_t play(dos::InFile& in) {
     g_call.slot = kNoSlot;
     if (slot <= kSlotFreeBuffers) g_last_lifecycle = slot;
 
-    if (slot == kSlotOpenDisplay && vgw_stand_in_mode != 0 && vgw_graphics_shown &&
-        vgw_stand_in_reply != 0x004F) {
-      dos::LineBuf detail;
-      detail.put_hex4(vgw_stand_in_mode);
-      detail.put(", which the BIOS refused with AX = ");
-      detail.put_hex4(vgw_stand_in_reply);
-      return fail("cannot set the stand-in VESA mode ", &detail);
+    if (slot == kSlotOpenDisplay && vgw_graphics_shown && vgw_driver_mode != g_reported_mode) {
+      // The path the driver took: ATI's mode 0x55, or the VESA mode by 4F02h.
+      g_reported_mode = vgw_driver_mode;
+      report_start();
+      if (vgw_driver_mode == 0x55) {
+        g_out.put("the driver set mode 0055 (the ATI bank register)\n");
+      } else {
+        g_out.put("the driver set VESA mode ");
+        g_out.put_hex4(static_cast<uint16_t>(vgw_driver_mode & 0x1FF));
+        g_out.put(" (a VESA window)\n");
+      }
     }
     if (kind == VGW_CALL_RESULT_NONE) continue;
     g_out.put_name(next.name, next.name_length);
@@ -697,20 +703,7 @@ uint8_t run() {
   if (!chain.intact) return fail("DOS's memory chain is damaged before the script");
   g_chain_end = chain.end;
 
-  if (g_options.vesa) {
-    vgw_stand_in_mode = dos::find_planar_1024_mode();
-    if (vgw_stand_in_mode == 0)
-      return fail("/vesa: the BIOS offers no 1024 x 768 16-colour planar mode");
-    report_start();
-    g_out.put("VESA mode ");
-    g_out.put_hex4(vgw_stand_in_mode);
-    g_out.put(" stands in for mode 0055\n");
-  }
-  // The driver writes its bank register to the port this ROM word names.
-  report_start();
-  g_out.put("bank-register port (the video ROM's word at C000:0010): ");
-  g_out.put_hex4(dos::peek16(0xC000, 0x0010));
-  g_out.put('\n');
+  if (g_options.clear) dos::clear_video_memory();
   install_vectors();
 
   // driver_entry, with the HostInfoBlock in the data segment.

@@ -14,47 +14,68 @@ constexpr uint8_t kReadMode1 = 0x08;
 constexpr uint16_t kWindowSegment = 0xA000;
 constexpr uint16_t kVbeOk = 0x004F;
 
-// VBE information blocks, as function 4F00h and 4F01h fill them.
-alignas(4) uint8_t vbe_info[512];
+constexpr uint8_t kAtiBankRegister = 0xB2;
+
+// The VBE mode block, as function 4F01h fills it.
 alignas(4) uint8_t mode_info[256];
 
 uint16_t word_at(const uint8_t* b, unsigned at) {
   return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-bool fits_bank0_of_mode_55(uint16_t mode) {
+// How bank 1 is mapped for reading: the ATI bank register's value for it, or
+// the VESA window and its position.
+struct BankMap {
+  bool vesa = false;
+  uint16_t port = 0;   // ATI: extended-register index port
+  uint8_t saved = 0;   // ATI: the bank register as the driver left it
+  uint8_t window = 0;  // VESA: the readable window
+  uint16_t bank_1 = 0; // VESA: its position for bank 1
+  uint16_t saved_position = 0;
+};
+
+bool find_bank_map(uint16_t mode, BankMap& m) {
+  if (mode == 0x55) {
+    m.port = peek16(0xC000, 0x0010);
+    port_out(m.port, kAtiBankRegister);
+    m.saved = port_in(static_cast<uint16_t>(m.port + 1));
+    return true;
+  }
   for (uint8_t& b : mode_info) b = 0;
-  if (int10(0x4F01, 0, mode, near_offset(mode_info)) != kVbeOk) return false;
-  const uint16_t attributes = word_at(mode_info, 0);
-  const uint8_t window_a = mode_info[2];
-  return (attributes & 0x11) == 0x11     // supported, graphics
-         && (window_a & 0x07) == 0x07    // window A exists, readable, writable
-         && word_at(mode_info, 6) == 64  // a 64 KB window
-         && word_at(mode_info, 8) == kWindowSegment &&
-         word_at(mode_info, 0x10) == 128  // bytes a row
-         && word_at(mode_info, 0x12) == 1024 && word_at(mode_info, 0x14) == 768 &&
-         mode_info[0x18] == 4      // planes
-         && mode_info[0x19] == 4   // bits a pixel
-         && mode_info[0x1B] == 3;  // memory model: planar
+  if (int10(0x4F01, 0, static_cast<uint16_t>(mode & 0x1FF), near_offset(mode_info)) != kVbeOk) return false;
+  const uint16_t granularity = word_at(mode_info, 4);
+  if (granularity == 0 || granularity > 64 || 64 % granularity != 0) return false;
+  m.vesa = true;
+  m.window = (mode_info[2] & 0x03) == 0x03 ? 0 : 1;
+  m.bank_1 = static_cast<uint16_t>(64 / granularity);
+  m.saved_position = int10_dx(0x4F05, static_cast<uint16_t>(0x0100 | m.window), 0);
+  return true;
+}
+
+void map_bank(const BankMap& m, uint8_t bank) {
+  if (m.vesa) {
+    int10_dx(0x4F05, m.window, bank ? m.bank_1 : 0);
+  } else {
+    port_out(m.port, kAtiBankRegister);
+    port_out(static_cast<uint16_t>(m.port + 1),
+             static_cast<uint8_t>((m.saved & 0x1F) | (bank ? 0x20 : 0x00)));
+  }
+}
+
+void restore_bank_map(const BankMap& m) {
+  if (m.vesa) {
+    int10_dx(0x4F05, m.window, m.saved_position);
+  } else {
+    port_out(m.port, kAtiBankRegister);
+    port_out(static_cast<uint16_t>(m.port + 1), m.saved);
+  }
 }
 
 }  // namespace
 
-uint16_t find_planar_1024_mode() {
-  for (uint8_t& b : vbe_info) b = 0;
-  if (int10(0x4F00, 0, 0, near_offset(vbe_info)) != kVbeOk) return 0;
-  if (vbe_info[0] != 'V' || vbe_info[1] != 'E' || vbe_info[2] != 'S' || vbe_info[3] != 'A')
-    return 0;
-  const uint16_t list_offset = word_at(vbe_info, 14), list_segment = word_at(vbe_info, 16);
-  for (uint16_t i = 0; i < 256; ++i) {
-    const uint16_t mode = peek16(list_segment, static_cast<uint16_t>(list_offset + 2 * i));
-    if (mode == 0xFFFF) break;
-    if (fits_bank0_of_mode_55(mode)) return mode;
-  }
-  return 0;
-}
-
-bool dump_planes(const char* path) {
+bool dump_planes(const char* path, uint16_t driver_mode) {
+  BankMap map;
+  if (!find_bank_map(driver_mode, map)) return false;
   const Reply created = create_file(path);
   if (created.failed) return false;
   const uint16_t handle = created.ax;
@@ -69,12 +90,16 @@ bool dump_planes(const char* path) {
     port_out(kGcIndexPort, kReadMapSelect);
     port_out(kGcDataPort, plane);
     // DOS copies straight out of the window: each read returns the selected plane.
-    for (uint16_t half = 0; half < 2 && ok; ++half) {
-      const Reply w =
-          write_far(handle, kWindowSegment, static_cast<uint16_t>(half * 0x8000), 0x8000);
-      ok = !w.failed && w.ax == 0x8000;
+    for (uint8_t bank = 0; bank < 2 && ok; ++bank) {
+      map_bank(map, bank);
+      for (uint16_t half = 0; half < 2 && ok; ++half) {
+        const Reply w =
+            write_far(handle, kWindowSegment, static_cast<uint16_t>(half * 0x8000), 0x8000);
+        ok = !w.failed && w.ax == 0x8000;
+      }
     }
   }
+  restore_bank_map(map);
   port_out(kGcIndexPort, kReadMapSelect);
   port_out(kGcDataPort, read_map);
   port_out(kGcIndexPort, kGcMode);
@@ -82,6 +107,10 @@ bool dump_planes(const char* path) {
   port_out(kGcIndexPort, index);
   close_file(handle);
   return ok;
+}
+
+void clear_video_memory() {
+  if (int10(0x4F02, 0x0104, 0, 0) == kVbeOk) set_video_mode(3);
 }
 
 void pause_for_key() {

@@ -45,6 +45,8 @@ std::string machine_difference(host::Session& a, host::Session& b, size_t& from_
   }
   if (ma.vga.sequencer(2) != mb.vga.sequencer(2)) return "the map mask differs";
   if (ma.vga.extended(0xB2) != mb.vga.extended(0xB2)) return "the bank register differs";
+  if (ma.vga.read_base() != mb.vga.read_base() || ma.vga.write_base() != mb.vga.write_base())
+    return "the mapped banks differ";
   for (int p = 0; p < 4; ++p)
     if (ma.vga.latch(p) != mb.vga.latch(p)) return "latch " + std::to_string(p) + " differs";
 

@@ -450,9 +450,10 @@ void SessionPlayer::check_adapter(unsigned slot, const vgw::DriverData& before,
     const unsigned bank = after.adapter.bank;
     if (bank > 2) {
       findings.push_back("bank byte " + std::to_string(bank));
-    } else if (bank < 2 && (vga.read_bank() != bank || vga.write_bank() != bank)) {
-      findings.push_back("its bank byte says " + std::to_string(bank) + " but the adapter maps bank " +
-                         std::to_string(vga.read_bank()) + " for reading and " + std::to_string(vga.write_bank()) +
+    } else if (bank < 2 && (vga.read_base() != bank * 0x10000u || vga.write_base() != bank * 0x10000u)) {
+      // The bank register, or a VESA card's windows.
+      findings.push_back("its bank byte says " + std::to_string(bank) + " but the adapter maps plane address 0x" +
+                         hex(vga.read_base(), 5) + " for reading and 0x" + hex(vga.write_base(), 5) +
                          " for writing");
     }
   }

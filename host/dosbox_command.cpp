@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <fstream>
 
-#include "host/bank0_check.hpp"
+#include <sstream>
+
 #include "host/call_file.hpp"
 #include "host/dosbox_runner.hpp"
 #include "host/picture.hpp"
+#include "host/script_runner.hpp"
 
 namespace host {
 
 namespace {
 
-constexpr int kBank0Rows = 512;
-constexpr uint32_t kBank0Bytes = 0x10000;
-constexpr const char* kRowsNote = " (rows 0 to 511 only: the dosbox backend sees bank 0 alone)";
+constexpr uint32_t kPlaneBytes = machine::kPlaneBytes;  // both banks
 
 int write_pictures(const DosboxOutcome& outcome, const DosboxPictures& pictures,
                    std::ostream& err) {
@@ -25,20 +25,18 @@ int write_pictures(const DosboxOutcome& outcome, const DosboxPictures& pictures,
   }
   machine::Vga vga;
   for (int p = 0; p < 4; ++p)
-    for (uint32_t a = 0; a < kBank0Bytes; ++a)
-      vga.set_plane_byte(p, a, outcome.planes[p * kBank0Bytes + a]);
+    for (uint32_t a = 0; a < kPlaneBytes; ++a) vga.set_plane_byte(p, a, outcome.planes[p * kPlaneBytes + a]);
   if (!pictures.png.empty()) {
-    write_png(pictures.png, vga, kBank0Rows);
-    err << "vgw1024: picture written to " << pictures.png << kRowsNote << "\n";
+    write_png(pictures.png, vga);
+    err << "vgw1024: picture written to " << pictures.png << "\n";
   }
   if (!pictures.frame.empty()) {
-    write_frame(pictures.frame, vga, kBank0Rows);
-    err << "vgw1024: frame written to " << pictures.frame << kRowsNote << "\n";
+    write_frame(pictures.frame, vga);
+    err << "vgw1024: frame written to " << pictures.frame << "\n";
   }
   if (!pictures.vram.empty()) {
-    write_vram(pictures.vram, vga, kBank0Bytes);
-    err << "vgw1024: video memory written to " << pictures.vram
-        << " (bank 0 of each plane, 64 KB each: the dosbox backend sees bank 0 alone)\n";
+    write_vram(pictures.vram, vga);
+    err << "vgw1024: video memory written to " << pictures.vram << "\n";
   }
   return 0;
 }
@@ -47,10 +45,16 @@ int write_pictures(const DosboxOutcome& outcome, const DosboxPictures& pictures,
 
 int run_script_in_dosbox(const CallScript& script, const SessionOptions& options,
                          const DosboxPictures& pictures, std::ostream& out, std::ostream& err) {
-  // The emulated backend first: it finds a driver fault with the emulator's
-  // own reports, and the calls DOSBox could not show.
-  const Bank0Check check = check_bank0_only(script, options);
-  const auto& records = check.session->machine().guard.records();
+  // The emulated backend first, on the card DOSBox's S3 is (a VESA BIOS, one
+  // window of 64 KB granularity): it finds a driver fault with the emulator's
+  // own reports.
+  SessionOptions emulated = options;
+  emulated.backend = BackendKind::emulated;
+  emulated.adapter = machine::AdapterConfig{machine::AdapterKind::vesa};
+  Session check(emulated);
+  std::ostringstream ignored;
+  run_call_script(script, check, {}, ignored);
+  const auto& records = check.machine().guard.records();
   if (!records.empty()) {
     err << "vgw1024: the driver touched memory it does not own (on the emulated backend):\n";
     for (const auto& r : records) {
@@ -60,11 +64,6 @@ int run_script_in_dosbox(const CallScript& script, const SessionOptions& options
       err << line;
     }
     return 2;
-  }
-  if (check.line) {
-    err << script.file << ":" << *check.line << ": " << check.operation << " " << check.reason
-        << ", which the dosbox backend cannot see; use the emulated backend\n";
-    return 1;
   }
 
   DosboxJob job;

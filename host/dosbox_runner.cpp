@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kReportPrefix = "vgwhost: ";
-constexpr size_t kPlaneBank0Bytes = 0x10000;
+constexpr size_t kPlaneBytes = 0x20000;  // both banks of a plane
 constexpr double kStartSeconds = 60;
 constexpr double kSecondsPerJob = 20;
 
@@ -126,7 +126,7 @@ std::string configuration(const fs::path& dir, const std::vector<DosboxJob>& job
         << "SET VGWREC_FLUSH=CALL\n";
     }
     c << "VGWHOST.EXE " << job_name("IMG", i, ".EXE") << " " << job_name("CALLS", i, ".BIN")
-      << " /out " << job_name("OUT", i, ".TXT") << " /vesa /commit";
+      << " /out " << job_name("OUT", i, ".TXT") << " /commit /clear";
     if (jobs[i].planes) c << " /planes " << job_name("PLANES", i, ".BIN");
     if (jobs[i].free_paragraphs) c << " /free " << *jobs[i].free_paragraphs;
     c << "\n";
@@ -315,9 +315,9 @@ std::vector<DosboxOutcome> run_in_dosbox(const std::vector<DosboxJob>& jobs,
     const fs::path planes = dir.path() / job_name("PLANES", i, ".BIN");
     if (jobs[i].planes && fs::exists(planes)) {
       o.planes = read_bytes(planes);
-      if (o.planes.size() != 4 * kPlaneBank0Bytes) {
+      if (o.planes.size() != 4 * kPlaneBytes) {
         throw DosboxError("VGWHOST wrote " + std::to_string(o.planes.size()) +
-                          " bytes of planes, not 4 x 64 KB");
+                          " bytes of planes, not 4 x 128 KB");
       }
     }
     const fs::path recording = dir.path() / job_name("REC", i, ".LOG");

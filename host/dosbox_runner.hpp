@@ -3,9 +3,8 @@
 // dummy video and audio drivers) with a configuration written for the run: an
 // S3 adapter, cputype=386, the normal core, no sound devices, no EMS, XMS or
 // UMBs, and an autoexec that mounts the run's directory, plays each call file
-// with VGWHOST and exits. DOSBox has no mode 0x55: VGWHOST puts the VESA mode
-// 1024 x 768 16-colour planar in its place, whose window shows bank 0; there
-// is no bank register behind the driver's port, so only rows 0 to 511 count.
+// with VGWHOST and exits. DOSBox has no mode 0x55 and no ATI ROM: the driver
+// takes its VESA path there (mode 0x104 and the S3's VESA window).
 #pragma once
 
 #include <cstdint>
@@ -26,7 +25,7 @@ struct DosboxJob {
   std::vector<uint8_t> call_file;
   // The driver image to load; empty: the one at DosboxOptions::image_path.
   std::vector<uint8_t> image;
-  bool planes = true;  // dump bank 0 of the four planes
+  bool planes = true;  // dump both banks of the four planes
   // After driver_entry, leave only this many paragraphs of DOS memory free.
   std::optional<uint16_t> free_paragraphs;
   // VGWHOST loads VGWREC.EXE in the driver's place, which loads the driver
@@ -43,8 +42,8 @@ struct DosboxOutcome {
   std::optional<std::string> error;  // VGWHOST refused or failed: its reason
   bool chain_intact = false;
   std::optional<bool> free_memory_restored;  // empty when not compared
-  // Bank 0 of planes 0 to 3, 64 KB each, as the display was when it was
-  // closed or the script ended; empty if the display was never opened.
+  // Planes 0 to 3, 128 KB each (bank 0, then bank 1), as the display was
+  // when it was closed or the script ended; empty if it was never opened.
   std::vector<uint8_t> planes;
   // The recorder's log, for a job with `record`.
   std::vector<uint8_t> recording;

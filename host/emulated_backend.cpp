@@ -237,6 +237,8 @@ struct EmulatedHooks {
       dos(uc, b);
     } else if (number == 0x10) {
       bios(uc, b);
+    } else if (number == machine::Bios::kWindowTrap && window_trap_site(uc)) {
+      window_function(uc, b);
     } else {
       // Faults leave IP on the faulting instruction; traps and INT n have passed it.
       const bool is_fault = number == 0 || (number >= 5 && number <= 19 && number != 9);
@@ -316,6 +318,34 @@ struct EmulatedHooks {
     set_carry(uc, r.carry);
   }
 
+  // The VESA window function's stub in the video ROM raises the trap; an INT
+  // of that number anywhere else is a fault.
+  static bool window_trap_site(uc_engine* uc) {
+    return reg16(uc, UC_X86_REG_CS) == machine::kRomSegment &&
+           reg16(uc, UC_X86_REG_IP) == machine::Bios::kWindowFunctionOffset + 2;
+  }
+
+  static void window_function(uc_engine* uc, EmulatedBackend& b) {
+    const machine::VbeRegisters r =
+        b.machine_.bios.window_function(reg16(uc, UC_X86_REG_BX), reg16(uc, UC_X86_REG_DX));
+    set_reg16(uc, UC_X86_REG_AX, r.ax);
+    set_reg16(uc, UC_X86_REG_DX, r.dx);
+  }
+
+  static void vesa(uc_engine* uc, EmulatedBackend& b) {
+    machine::VbeRegisters in;
+    in.ax = reg16(uc, UC_X86_REG_AX);
+    in.bx = reg16(uc, UC_X86_REG_BX);
+    in.cx = reg16(uc, UC_X86_REG_CX);
+    in.dx = reg16(uc, UC_X86_REG_DX);
+    in.es = reg16(uc, UC_X86_REG_ES);
+    in.di = reg16(uc, UC_X86_REG_DI);
+    const machine::VbeRegisters out = b.machine_.bios.vbe(in);
+    set_reg16(uc, UC_X86_REG_AX, out.ax);
+    set_reg16(uc, UC_X86_REG_BX, out.bx);
+    set_reg16(uc, UC_X86_REG_DX, out.dx);
+  }
+
   static void bios(uc_engine* uc, EmulatedBackend& b) {
     machine::Bios& bios = b.machine_.bios;
     const uint16_t ax = reg16(uc, UC_X86_REG_AX);
@@ -338,6 +368,9 @@ struct EmulatedHooks {
       case 0x02:
         bios.set_cursor(static_cast<uint8_t>(bx >> 8), static_cast<uint8_t>(dx >> 8),
                         static_cast<uint8_t>(dx));
+        return;
+      case 0x4F:
+        vesa(uc, b);
         return;
       default:
         b.fault("unsupported video BIOS function " + hex(ax >> 8, 2) + "h (INT 10h at " +

@@ -30,9 +30,9 @@ image, calls driver_entry, then makes each call of the script in turn, printing
 the results the host receives. SCRIPT '-' reads the script from standard input.
 
 compile writes the call file that VGWHOST.EXE plays on DOS:
-  VGWHOST VGW1024.EXE FILE [/out FILE] [/planes FILE] [/pause] [/vesa] [/commit] [/free N]
-With --backend dosbox, --free-paragraphs, --magic, --image and --record apply;
-pictures hold rows 0 to 511, and a script that reaches bank 1 is refused.
+  VGWHOST VGW1024.EXE FILE [/out FILE] [/planes FILE] [/pause] [/commit] [/clear] [/free N]
+With --backend dosbox, --free-paragraphs, --magic, --image and --record apply; the
+driver takes its VESA path under DOSBox, and the pictures hold the whole screen.
 
 decode turns a recording VGWREC.EXE made into a call script (to standard
 output without -o); a damaged recording gives the calls up to the damage and
@@ -41,7 +41,12 @@ exit status 1.
 options:
   --backend emulated|native|dosbox
                              the real image in the emulator (default), the native build,
-                             or the real image with VGWHOST.EXE under DOSBox (rows 0 to 511)
+                             or the real image with VGWHOST.EXE under DOSBox
+  --adapter ati|vesa[:GRAN[:WINDOWS]]
+                             the display adapter (emulated and native backends): the ATI VGA
+                             Wonder (default), or a card with a VESA BIOS offering mode 0x104
+                             through a window of GRAN KB granularity (default 64), one window
+                             (default) or 2: a readable window A and a writable window B
   --png FILE                 write the screen as a 1024 x 768 PNG, standard VGA palette
   --frame FILE               write the screen as 786,432 colour values, rows top to bottom
   --vram FILE                write the four planes of video memory, 128 KB each, plane 0 first
@@ -50,7 +55,8 @@ options:
                              1-bit PNG: black where a pixel's colour is not 0, on white
   --stats                    print per call: instructions, 80386 clocks without wait states
                              and the deepest private-stack use (emulated), window reads and
-                             writes, port writes and bank-register writes
+                             writes, port writes and bank-register writes (on a VESA card
+                             also the window moves)
   --trace                    print each call and its argument words before it runs
   --frames DIR               write DIR/frame-00001.png, ... : the screen after every call that
                              changed it, DIR/frames.txt naming each frame's call, and
@@ -209,6 +215,12 @@ int main(int argc, char** argv) {
       else if (v == "native") session_options.backend = host::BackendKind::native;
       else if (v == "dosbox") dosbox = true;
       else return usage_error("--backend takes emulated, native or dosbox");
+    } else if (arg == "--adapter") {
+      const std::optional<std::string> v = value("adapter");
+      const std::optional<machine::AdapterConfig> a = v ? machine::parse_adapter(*v) : std::nullopt;
+      if (!a) return usage_error("--adapter takes ati, vesa, vesa:GRAN or vesa:GRAN:WINDOWS (WINDOWS 1 or 2)");
+      session_options.adapter = *a;
+      not_for_dosbox = arg;
     } else if (arg == "--png" || arg == "--frame" || arg == "--vram" || arg == "--hardcopy" ||
                arg == "--image") {
       const std::optional<std::string> v = value("file");

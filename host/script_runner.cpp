@@ -40,7 +40,10 @@ void print_stats(std::ostream& out, const std::string& name, const Session& sess
   out << " window reads " << after.window_reads - before.window_reads << ", window writes "
       << after.window_writes - before.window_writes << ", port writes "
       << after.port_writes - before.port_writes << ", bank writes "
-      << after.bank_register_writes - before.bank_register_writes << "\n";
+      << after.bank_register_writes - before.bank_register_writes;
+  // A VESA card's bank switches are window placements by its BIOS.
+  if (session.machine().vga.vesa()) out << ", window moves " << after.window_moves - before.window_moves;
+  out << "\n";
 }
 
 constexpr uint16_t kScreenRows = 768;

@@ -68,7 +68,11 @@ Session::Session(const SessionOptions& options)
       image_(options.image ? options.image
                            : std::make_shared<const MzFile>(MzFile::read(options.image_path))) {
   machine::Machine& m = *machine_;
+  m.bios.set_adapter(options_.adapter);
   m.bios.install();
+  // The video ROM may be read (the VESA BIOS's mode list lies there), never written.
+  m.guard.own(machine::linear(machine::kRomSegment, 0), machine::linear(machine::kRomSegment, 0) + 0x8000,
+              "video ROM", machine::Access::read);
   m.dos.init_arena(kArenaFirstMcb, kArenaEnd);
   m.dos.set_owner(kHostPsp);
 

@@ -45,6 +45,8 @@ struct SessionOptions {
   // Hardware interrupts during the calls. Every session with them on gets the
   // handler and its vector in low memory; the emulated backend takes them.
   InterruptSettings interrupts;
+  // The display adapter: the ATI VGA Wonder, or a card with a VESA BIOS.
+  machine::AdapterConfig adapter;
 };
 
 // Makes the host load VGWREC.EXE in the driver's place: the recorder finds
@@ -61,6 +63,7 @@ class Session {
   explicit Session(const SessionOptions& options);
 
   machine::Machine& machine() { return *machine_; }
+  const machine::Machine& machine() const { return *machine_; }
   Backend& backend() { return *backend_; }
   BackendKind kind() const { return backend_->kind(); }
   uint16_t load_segment() const { return options_.load_paragraph; }

@@ -37,7 +37,15 @@ void Bios::install() {
   memory_.write8(rom + 0, 0x55);  // option ROM signature
   memory_.write8(rom + 1, 0xAA);
   memory_.write8(rom + 2, kRomBlocks);
-  memory_.write16(rom + kRomPortOffset, kExtIndexPort);
+  if (adapter_.vesa()) {
+    install_vesa_rom();
+  } else {
+    memory_.write16(rom + kRomPortOffset, kExtIndexPort);
+    for (uint16_t i = 0; kAtiSignature[i] != 0; ++i) {
+      memory_.write8(rom + kAtiSignatureOffset + i, static_cast<uint8_t>(kAtiSignature[i]));
+    }
+  }
+  vbe_mode_ = 3;
   mode_ = 3;
   page_ = 0;
   for (Cursor& c : cursors_) c = Cursor{};
@@ -51,9 +59,11 @@ BiosModeReply Bios::get_mode() {
 void Bios::set_mode(uint8_t al) {
   log_.push_back(BiosCall{0x00, al});
   mode_ = al & 0x7F;
+  vbe_mode_ = mode_;
   page_ = 0;
   for (Cursor& c : cursors_) c = Cursor{};
-  if (mode_ == kMode55) {
+  // A VESA card's BIOS has no mode 0x55: its registers stay as they were.
+  if (mode_ == kMode55 && !adapter_.vesa()) {
     if (al & kKeepMemory) {
       vga_.set_mode_55_registers();
     } else {

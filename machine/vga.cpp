@@ -63,13 +63,36 @@ uint8_t pixel_bit(int x) {
 
 }  // namespace
 
+void Vga::make_vesa(uint32_t granularity_bytes, unsigned read_window, unsigned write_window) {
+  vesa_ = true;
+  granularity_ = granularity_bytes;
+  read_window_ = read_window & 1;
+  write_window_ = write_window & 1;
+  window_position_ = {};
+}
+
+void Vga::set_window_position(unsigned window, uint16_t position) {
+  ++counters_.window_moves;
+  window_position_[window & 1] = position;
+}
+
+uint32_t Vga::read_base() const {
+  return vesa_ ? window_position_[read_window_] * granularity_ : read_bank() * kBankBytes;
+}
+uint32_t Vga::write_base() const {
+  return vesa_ ? window_position_[write_window_] * granularity_ : write_bank() * kBankBytes;
+}
+
 uint8_t Vga::read_window(uint16_t offset) {
   ++counters_.window_reads;
-  const unsigned bank = read_bank();
-  if (bank != 0) ++counters_.upper_bank_reads;
-  const uint32_t address = bank * kBankBytes + offset;
-  if (bank >= kInstalledBanks) {
-    if (guard_) guard_->record(address, 1, "video read to bank " + std::to_string(bank));
+  const uint32_t base = read_base();
+  if (base != 0) ++counters_.upper_bank_reads;
+  const uint32_t address = base + offset;
+  if (address >= kPlaneBytes) {
+    if (guard_) {
+      guard_->record(address, 1, vesa_ ? "video read beyond the installed memory"
+                                       : "video read to bank " + std::to_string(read_bank()));
+    }
     return 0xFF;
   }
   if (guard_ && guard_->video_protected(address)) guard_->check_video(address, false);
@@ -90,11 +113,14 @@ uint8_t Vga::read_window(uint16_t offset) {
 
 void Vga::write_window(uint16_t offset, uint8_t value) {
   ++counters_.window_writes;
-  const unsigned bank = write_bank();
-  if (bank != 0) ++counters_.upper_bank_writes;
-  const uint32_t address = bank * kBankBytes + offset;
-  if (bank >= kInstalledBanks) {
-    if (guard_) guard_->record(address, 1, "video write to bank " + std::to_string(bank));
+  const uint32_t base = write_base();
+  if (base != 0) ++counters_.upper_bank_writes;
+  const uint32_t address = base + offset;
+  if (address >= kPlaneBytes) {
+    if (guard_) {
+      guard_->record(address, 1, vesa_ ? "video write beyond the installed memory"
+                                       : "video write to bank " + std::to_string(write_bank()));
+    }
     return;
   }
   if (guard_ && guard_->video_protected(address)) guard_->check_video(address, true);
@@ -145,9 +171,9 @@ uint8_t Vga::port_in(uint16_t port) {
     case kGcDataPort:
       return gc_[gc_index_ & 15];
     case kExtIndexPort:
-      return ext_index_;
+      return vesa_ ? 0xFF : ext_index_;
     case kExtDataPort:
-      return ext_[ext_index_];
+      return vesa_ ? 0xFF : ext_[ext_index_];
     default:
       return 0xFF;
   }
@@ -168,9 +194,10 @@ void Vga::write_port(uint16_t port, uint8_t value) {
       gc_[gc_index_ & 15] = value;
       break;
     case kExtIndexPort:
-      ext_index_ = value;
+      if (!vesa_) ext_index_ = value;
       break;
     case kExtDataPort:
+      if (vesa_) break;
       ext_[ext_index_] = value;
       if (ext_index_ == kBankRegister) ++counters_.bank_register_writes;
       break;
@@ -215,6 +242,13 @@ void Vga::set_mode_55() {
   for (auto& plane : planes_) {
     for (uint32_t a = 0; a < kDisplayedBytes; ++a) plane[a] = 0;
   }
+}
+
+void Vga::set_mode_104(bool clear) {
+  set_mode_55_registers();
+  window_position_ = {};
+  if (!clear) return;
+  for (auto& plane : planes_) plane.fill(0);
 }
 
 uint8_t Vga::plane_byte(int plane, uint32_t plane_address) const {

@@ -25,7 +25,8 @@ enum class BlockPass : uint8_t {
 // bytes, left to right, are the low and then the high byte of mask_words[r].
 // Between rows the offset steps by 128; where that step wraps (row 511 to row
 // 512) bank 1 is mapped in both directions, right for the rows below and the
-// area alike.
+// area alike. With a single VESA window the copies of rows in bank 0 go
+// plane by plane instead, leaving the same bytes.
 void walk_block(const SavedBlock& b, BlockPass pass, const uint16_t* mask_words);
 
 // Copies the block back from its area to where it was taken from, and leaves

@@ -3,6 +3,7 @@
 #include "state/driver_data.hpp"
 #include "state/state_ops.hpp"
 #include "raster/adapter.hpp"
+#include "raster/frame_mode.hpp"
 
 namespace vgw {
 
@@ -68,11 +69,13 @@ bool set_display_mode(hw::FarPtr scratch_seg, hw::FarPtr status) {
   const hw::VideoMode mode = hw::bios_get_mode();
   s.saved_video_mode = mode.mode;
   s.saved_video_page = mode.page;
-  hw::bios_set_mode(kDisplayMode);
-  // The mode switch leaves the bank register as the BIOS sets it: whatever
-  // bank the driver had mapped is no longer known, even if the ScratchBuffer
-  // is refused below and the screen is not cleared.
-  invalidate_bank();
+  // Without ATI's ROM the VESA BIOS's blocks need the ScratchBuffer before
+  // the switch: one refused with the ScaleTable is asked for now.
+  if (s.scratch.segment == 0 && !ati_rom()) alloc_scratch(scratch_seg, status);
+  // The mode switch leaves the bank register (or window) as the BIOS sets it:
+  // whatever bank the driver had mapped is no longer known, even if the
+  // ScratchBuffer is refused below and the screen is not cleared.
+  set_frame_mode(s.scratch.segment);
   g_driver.adapter.ext_port = hw::rom_read16(kRomExtPortOffset);
   if (!alloc_scratch(scratch_seg, status)) return false;
   preset_and_all_planes();

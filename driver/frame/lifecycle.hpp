@@ -1,5 +1,5 @@
 // Taking the display in and out of service: the driver's two DOS blocks, the
-// switch to mode 0x55 and back, and the clearing of video memory.
+// switch to the frame's mode (0x55, or VESA mode 0x104) and back, and the clearing of video memory.
 #pragma once
 
 #include <stdint.h>
@@ -10,7 +10,6 @@ namespace vgw {
 
 inline constexpr uint16_t kScratchParagraphs = 0x400;  // 16 KB
 inline constexpr uint16_t kDosProbe = 0xFF00;          // more than DOS ever grants
-inline constexpr uint8_t kDisplayMode = 0x55;
 inline constexpr uint16_t kRomExtPortOffset = 0x0010;
 inline constexpr uint8_t kStatusNoTable = 8;
 

@@ -41,6 +41,8 @@ struct VideoMode {
 //   void     window_read_then_write(uint16_t offset, uint8_t value);  // the read's value unused
 //   void     window_fill(uint16_t offset, uint16_t count, uint8_t value);  // writes only
 //   void     window_write_back(uint16_t offset, uint16_t count);  // each byte read, then written with it
+//   void     window_to_buffer(uint16_t offset, uint16_t count, uint8_t* buffer);  // reads, in order
+//   void     buffer_to_window(const uint8_t* buffer, uint16_t offset, uint16_t count);  // writes
 //   void     window_x_runs(uint16_t& offset, uint16_t& bits, int16_t& term, int16_t straight,
 //                          int16_t turn, uint16_t row_step, uint16_t runs);  // x-major line runs
 //   uint8_t  far_read8(FarPtr p);   void far_write8(FarPtr p, uint8_t v);
@@ -54,6 +56,12 @@ struct VideoMode {
 //   void      bios_select_page(uint8_t page);               // 10h/05h
 //   void      bios_set_cursor(uint8_t page, uint8_t row, uint8_t column);  // 10h/02h
 //   uint16_t  rom_read16(uint16_t offset);                  // word at C000:offset
+//   uint8_t   rom_read8(uint16_t offset);                   // byte at C000:offset
+//   uint16_t  bios_vbe(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, FarPtr es_di);
+//                                       // 10h/4Fxxh, a VESA function; returns AX (004Fh: done)
+//   void      vbe_window_call(const FarPtr& function, uint16_t bx, uint16_t dx);
+//                                       // far call to the VESA window function (BH 0, BL window,
+//                                       // DX position; AX and DX changed)
 //   template <uint8_t kWords, uint8_t kIndex> uint16_t call_word();  // the host call's
 //   ... call_sword(), call_byte()   // argument kIndex in push order of a call of kWords words
 //   ... FarPtr call_far()           // arguments kIndex (segment) and kIndex + 1 (offset)

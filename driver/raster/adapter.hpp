@@ -1,5 +1,6 @@
-// The driver's only contact with the adapter: the bank register, the VGA
-// registers it programs, and the latched write by which every byte is drawn.
+// The driver's only contact with the adapter: the bank register or VESA
+// window, the VGA registers it programs, and the latched write by which every
+// byte is drawn.
 #pragma once
 
 #include <stdint.h>
@@ -21,8 +22,12 @@ inline constexpr uint8_t kModeReadsCompare = 0x08;  // in the mode register
 inline constexpr uint8_t kBankRegisterIndex = 0xB2;
 inline constexpr uint8_t kRasterAnd = 0x08;
 
-// Programs the bank register for bank b in both directions.
+// Maps bank b in both directions: the ATI bank register, or the VESA window
+// (both windows where reads and writes have one each).
 void program_bank(uint8_t b);
+// A VESA card whose one window both reads and writes: no copy can read one
+// bank while it writes the other.
+bool one_window();
 
 // Maps bank b (0 or 1) for reading and writing; the port is touched only when
 // the cached bank differs.

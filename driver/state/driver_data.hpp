@@ -16,11 +16,13 @@ struct DriverData {
   AdapterState adapter;
   ArrowSave arrow_save;
   RegionSave region_save;
+  VesaWindows vesa;
 };
 
 // Both builds lay the record out alike (8- and 16-bit fields only, no hidden
 // padding), so that the hosts can read it out of either.
 static_assert(sizeof(DrawState) == 48 && sizeof(SavedState) == 20 && sizeof(AdapterState) == 4 &&
+                  sizeof(VesaWindows) == 8 &&
                   sizeof(SavedBlock) == 8,
               "the state record has no hidden padding");
 

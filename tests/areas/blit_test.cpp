@@ -266,15 +266,18 @@ TEST_P(BlitTest, ColourAndRasterOperationApply) {
   EXPECT_EQ(pixel(8, 1), 7);
 }
 
-TEST_P(BlitTest, RowsAcrossTheBankBoundaryAreContinuous) {
+// The tests that cross banks, on every card.
+class BlitBankTest : public BlitTest {};
+
+TEST_P(BlitBankTest, RowsAcrossTheBankBoundaryAreContinuous) {
   for (int x : {64, 67}) {
     SCOPED_TRACE(x);
     clear_screen();
     call("move_to", {w(x), 509});
-    const uint64_t before = machine().vga.counters().bank_register_writes;
+    const uint64_t before = bank_switches();
     const Bits s = random_bits(24, 6, 5);
     blit(place(s.bytes()), 6, 3, 0, 0, 0, 0, 0);
-    EXPECT_EQ(machine().vga.counters().bank_register_writes - before, 2u);  // to bank 0, then 1
+    EXPECT_EQ(bank_switches() - before, 2u);  // to bank 0, then 1
     expect_drawn(s, x, 509);
   }
   // Clipped across (one byte dropped on the left) the walk is the same.
@@ -456,6 +459,7 @@ TEST_P(BlitTest, A64By64BlitWritesEachByteOnce) {
 }
 
 VGW_ON_BOTH_BACKENDS(BlitTest);
+VGW_ON_EVERY_CARD(BlitBankTest);
 
 }  // namespace
 }  // namespace vgwtest

@@ -78,11 +78,14 @@ TEST_P(ReadBackTest, RowsPastTheBottomComeBackAsZeros) {
   EXPECT_EQ(after.window_reads - before.window_reads, 68u * 128);
 }
 
-TEST_P(ReadBackTest, ABandAcrossRow512SwitchesTheBankOnce) {
+// The tests that cross banks, on every card.
+class ReadBackBankTest : public ReadBackTest {};
+
+TEST_P(ReadBackBankTest, ABandAcrossRow512SwitchesTheBankOnce) {
   for (int y = 500; y < 520; ++y) machine().vga.set_pixel(y, y, static_cast<uint8_t>(y % 15 + 1));
-  const uint64_t before = machine().vga.counters().bank_register_writes;
+  const uint64_t before = bank_switches();
   read_rows(500, 20);
-  EXPECT_EQ(machine().vga.counters().bank_register_writes - before, 1u);
+  EXPECT_EQ(bank_switches() - before, 1u);
   const std::vector<uint8_t> b = bitmap(20 * 128);
   for (int r = 0; r < 20; ++r)
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + r * 128, b.begin() + (r + 1) * 128),
@@ -90,7 +93,7 @@ TEST_P(ReadBackTest, ABandAcrossRow512SwitchesTheBankOnce) {
         << "row " << 500 + r;
 }
 
-TEST_P(ReadBackTest, AFullScreenReadsEachByteOnce) {
+TEST_P(ReadBackBankTest, AFullScreenReadsEachByteOnce) {
   call("set_colour", {9});
   call("line", {0, 0, 1023, 767});
   call("fill_rect", {100, 100, 300, 600});
@@ -98,14 +101,16 @@ TEST_P(ReadBackTest, AFullScreenReadsEachByteOnce) {
   uint64_t reads = 0;
   for (int band = 0; band < 6; ++band) {
     const machine::VgaCounters before = machine().vga.counters();
+    const uint64_t switches = bank_switches();
     read_rows(128 * band, 128);
     const machine::VgaCounters& after = machine().vga.counters();
     reads += after.window_reads - before.window_reads;
     EXPECT_EQ(after.window_writes - before.window_writes, 0u);
-    // Six register writes, and two port writes for each bank switch.
-    const uint64_t bank_writes = after.bank_register_writes - before.bank_register_writes;
+    // Six register writes, and two port writes for each bank switch on the
+    // ATI card (a VESA card's switches go to its BIOS).
+    const uint64_t bank_writes = bank_switches() - switches;
     EXPECT_LE(bank_writes, 1u);
-    EXPECT_EQ(after.port_writes - before.port_writes, 6u + 2 * bank_writes);
+    EXPECT_EQ(after.port_writes - before.port_writes, 6u + (on_vesa() ? 0 : 2 * bank_writes));
     const std::vector<uint8_t> b = bitmap(0x4000);
     for (int r = 0; r < 128; ++r)
       ASSERT_EQ(std::vector<uint8_t>(b.begin() + r * 128, b.begin() + (r + 1) * 128),
@@ -159,6 +164,7 @@ TEST_P(ReadBackTest, WithoutAScratchBufferOnlyTheDescriptorIsWritten) {
 }
 
 VGW_ON_BOTH_BACKENDS(ReadBackTest);
+VGW_ON_EVERY_CARD(ReadBackBankTest);
 
 }  // namespace
 }  // namespace vgwtest

@@ -65,15 +65,18 @@ TEST_P(RectanglesTest, WrongWayRoundOrOutsideDrawsNothing) {
   EXPECT_TRUE(lit_pixels().empty());
 }
 
-TEST_P(RectanglesTest, RowsCrossIntoBankOneOnce) {
+// The tests that cross banks, on every card.
+class RectanglesBankTest : public RectanglesTest {};
+
+TEST_P(RectanglesBankTest, RowsCrossIntoBankOneOnce) {
   call("set_origin", {0, 500});
-  const uint64_t before = machine().vga.counters().bank_register_writes;
+  const uint64_t before = bank_switches();
   call("fill_rect", {0, 0, 40, 20});
   EXPECT_EQ(pixel(40, 500), 15);
   EXPECT_EQ(pixel(40, 520), 15);
   EXPECT_EQ(pixel(40, 521), 0);
   EXPECT_EQ(pixel(41, 510), 0);
-  EXPECT_EQ(machine().vga.counters().bank_register_writes - before, 1u);
+  EXPECT_EQ(bank_switches() - before, 1u);
 }
 
 TEST_P(RectanglesTest, DivisorTwoFillsTwoByTwo) {
@@ -119,6 +122,7 @@ TEST_P(RectanglesTest, EachByteIsWrittenOnceAndReadWhereTheLatchesMatter) {
 }
 
 VGW_ON_BOTH_BACKENDS(RectanglesTest);
+VGW_ON_EVERY_CARD(RectanglesBankTest);
 
 }  // namespace
 }  // namespace vgwtest

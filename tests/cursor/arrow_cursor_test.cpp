@@ -45,7 +45,10 @@ class ArrowCursorTest : public CursorFixture {
   }
 };
 
-TEST_P(ArrowCursorTest, DrawsAtTheEdgesAndAcrossTheBanksAndLeavesNoTrace) {
+// The tests that cross banks, on every card.
+class ArrowCursorBankTest : public ArrowCursorTest {};
+
+TEST_P(ArrowCursorBankTest, DrawsAtTheEdgesAndAcrossTheBanksAndLeavesNoTrace) {
   struct Case {
     int sx, sy, rows, width;
   };
@@ -68,19 +71,25 @@ TEST_P(ArrowCursorTest, DrawsAtTheEdgesAndAcrossTheBanksAndLeavesNoTrace) {
       for (int k = 0; k < c.width; ++k, ++saved)
         for (int p = 0; p < 4; ++p)
           ASSERT_EQ(now()[p][saved], before[p][uint32_t(c.sy + r) * 128 + c.sx / 8 + k]) << r << "," << k;
-    // Save, AND and OR passes: one read and one write per byte each.
+    // Save, AND and OR passes: one read and one write per byte each (with a
+    // single VESA window the rows in bank 0 are copied plane by plane).
     const uint64_t bytes = uint64_t(c.rows) * c.width;
-    EXPECT_EQ(drawn.window_reads - start.window_reads, 3 * bytes);
-    EXPECT_EQ(drawn.window_writes - start.window_writes, 3 * bytes);
+    const bool single = on_vesa() && options.adapter.windows == 1;
+    if (!single) {
+      EXPECT_EQ(drawn.window_reads - start.window_reads, 3 * bytes);
+      EXPECT_EQ(drawn.window_writes - start.window_writes, 3 * bytes);
+    }
     // The bank register: once at the start of each pass and once more at row
     // 512 when the arrow crosses it, plus the save's partial form.
     const bool crosses = c.sy < 512 && c.sy + c.rows > 512;
-    EXPECT_EQ(drawn.bank_register_writes - start.bank_register_writes, crosses ? 7u : 4u);
+    if (!on_vesa()) { EXPECT_EQ(drawn.bank_register_writes - start.bank_register_writes, crosses ? 7u : 4u); }
 
     call("place_cursor", {0, 0, 0});
     EXPECT_FALSE(visible());
-    EXPECT_EQ(counted().window_reads - drawn.window_reads, bytes);
-    EXPECT_EQ(counted().window_writes - drawn.window_writes, bytes);
+    if (!single) {
+      EXPECT_EQ(counted().window_reads - drawn.window_reads, bytes);
+      EXPECT_EQ(counted().window_writes - drawn.window_writes, bytes);
+    }
     expect_screen(before);
     EXPECT_EQ(machine().vga.graphics(5), 0);     // write mode 0
     EXPECT_EQ(machine().vga.graphics(3), 0x10);  // OR
@@ -120,7 +129,7 @@ TEST_P(ArrowCursorTest, AtADivisorThePointIsMappedThroughTheScaleTable) {
   EXPECT_EQ(state().state.cursor_y, 0);
 }
 
-TEST_P(ArrowCursorTest, MovingLeavesOnlyTheSecondArrow) {
+TEST_P(ArrowCursorBankTest, MovingLeavesOnlyTheSecondArrow) {
   call("place_cursor", {1, 100, 100});
   call("place_cursor", {1, 104, 106});  // overlaps the first
   expect_screen(with_arrow(before, 104, 106, 15));
@@ -143,7 +152,7 @@ TEST_P(ArrowCursorTest, DrawsColoursZeroAndFifteenWhateverTheColourAndMode) {
   EXPECT_EQ(machine().vga.graphics(3), 0x10);
 }
 
-TEST_P(ArrowCursorTest, WhatIsDrawnOverTheArrowIsReplacedWhenItGoes) {
+TEST_P(ArrowCursorBankTest, WhatIsDrawnOverTheArrowIsReplacedWhenItGoes) {
   call("place_cursor", {1, 64, 64});  // byte column 8, rows 64 to 78
   call("set_colour", {4});
   call("fill_rect", {60, 60, 80, 70});
@@ -156,6 +165,7 @@ TEST_P(ArrowCursorTest, WhatIsDrawnOverTheArrowIsReplacedWhenItGoes) {
 }
 
 VGW_ON_BOTH_BACKENDS(ArrowCursorTest);
+VGW_ON_EVERY_CARD(ArrowCursorBankTest);
 
 }  // namespace
 }  // namespace vgwtest

@@ -31,7 +31,10 @@ class RegionSaveTest : public CursorFixture {
   uint8_t saved_flag() { return state().state.region_saved; }
 };
 
-TEST_P(RegionSaveTest, SavesWholeBytesAndRestoresThemWhereTheyWere) {
+// The tests that cross banks, on every card.
+class RegionSaveBankTest : public RegionSaveTest {};
+
+TEST_P(RegionSaveBankTest, SavesWholeBytesAndRestoresThemWhereTheyWere) {
   struct Case {
     int x1, y1, x2, y2;  // as asked
     int b1, b2;          // the byte columns saved
@@ -53,10 +56,15 @@ TEST_P(RegionSaveTest, SavesWholeBytesAndRestoresThemWhereTheyWere) {
     ASSERT_EQ(saved_flag(), 0xFF);
     expect_saved(c.b1, c.y1, c.b2, c.y2);
     const uint64_t bytes = uint64_t(c.b2 - c.b1 + 1) * (c.y2 - c.y1 + 1);
-    EXPECT_EQ(counted().window_reads - start.window_reads, bytes);
-    EXPECT_EQ(counted().window_writes - start.window_writes, bytes);
+    // One read and one write a byte (with a single VESA window the rows in
+    // bank 0 go plane by plane: four of each).
+    const bool single = on_vesa() && options.adapter.windows == 1;
+    const uint64_t upper = c.y1 >= 512 ? 0 : uint64_t(c.b2 - c.b1 + 1) * (std::min(c.y2, 511) - c.y1 + 1);
+    const uint64_t moves = single ? bytes + 3 * upper : bytes;
+    EXPECT_EQ(counted().window_reads - start.window_reads, moves);
+    EXPECT_EQ(counted().window_writes - start.window_writes, moves);
     const bool crosses = c.y1 < 512 && c.y2 >= 512;
-    EXPECT_EQ(counted().bank_register_writes - start.bank_register_writes, crosses ? 3u : 2u);
+    if (!on_vesa()) { EXPECT_EQ(counted().bank_register_writes - start.bank_register_writes, crosses ? 3u : 2u); }
     EXPECT_EQ(machine().vga.graphics(5), 0);
     EXPECT_EQ(machine().vga.graphics(3), 0x10);
 
@@ -66,7 +74,7 @@ TEST_P(RegionSaveTest, SavesWholeBytesAndRestoresThemWhereTheyWere) {
     const machine::VgaCounters cleared = counted();
     call("restore_region");
     EXPECT_EQ(saved_flag(), 0);
-    EXPECT_EQ(counted().window_writes - cleared.window_writes, bytes);
+    EXPECT_EQ(counted().window_writes - cleared.window_writes, moves);
     expect_restored(c.b1, c.y1, c.b2, c.y2);
     EXPECT_EQ(machine().vga.graphics(5), 0);
     EXPECT_EQ(machine().vga.graphics(3), 0x10);
@@ -115,7 +123,7 @@ TEST_P(RegionSaveTest, RefusedRequestsKeepTheSavedRegion) {
   expect_restored(1, 8, 1, 15);
 }
 
-TEST_P(RegionSaveTest, TheAreaEndsBeforeItWrapsOntoTheScreen) {
+TEST_P(RegionSaveBankTest, TheAreaEndsBeforeItWrapsOntoTheScreen) {
   call("save_region", {0, 0, 1023, 253});
   // 0x80E8 + 32,512: the last 24 bytes of bank 1 and all of the screen untouched.
   expect_unchanged_but(kRegionArea, kRegionArea + 32512);
@@ -149,6 +157,7 @@ TEST_P(RegionSaveTest, PartialBankFormsKeepBitsZeroAndFourAndSetTheirHalf) {
 }
 
 VGW_ON_BOTH_BACKENDS(RegionSaveTest);
+VGW_ON_EVERY_CARD(RegionSaveBankTest);
 
 }  // namespace
 }  // namespace vgwtest

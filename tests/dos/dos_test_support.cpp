@@ -20,7 +20,6 @@ namespace {
 constexpr uint16_t kStubOffset = 0x57;
 constexpr uint16_t kStubBytes = 28;
 constexpr uint16_t kTableOffset = 0x73;
-constexpr int kLastRow = 505;
 
 std::string quoted_bytes(const std::vector<uint8_t>& bytes) {
   std::string s = "\"";
@@ -37,14 +36,15 @@ std::string quoted_bytes(const std::vector<uint8_t>& bytes) {
 }
 
 // A view: scale, window and origin such that the whole window maps inside
-// columns 0 to 1023 and rows 0 to kLastRow.
+// columns 0 to 1023 and rows 0 to the last row of the script.
 struct View {
   int scale, xmin, ymin, xmax, ymax, ox, oy;
 };
 
 }  // namespace
 
-std::string generated_bank0_script(uint32_t seed, bool close) {
+std::string generated_script(uint32_t seed, bool close, bool whole_screen) {
+  const int kLastRow = whole_screen ? 767 : 505;
   std::mt19937 rng(seed);
   auto pick = [&](uint32_t n) { return static_cast<int>(rng() % n); };
   std::ostringstream s;
@@ -131,8 +131,9 @@ std::string generated_bank0_script(uint32_t seed, bool close) {
             s << "plot_points " << pick(13) << " @points\n";
             break;
           default: {
-            // Rows of bank 0 only.
-            const int start = pick(480), count = 1 + pick(std::min(128, 512 - start));
+            // Rows of bank 0 only, or any rows, some below the screen.
+            const int start = whole_screen ? pick(800) : pick(480);
+            const int count = 1 + pick(whole_screen ? 128 : std::min(128, 512 - start));
             s << "read_rows " << start << " " << count << " @band\npeek band 6\npeekptr band "
               << 1 + pick(64) << "\n";
             break;
@@ -200,6 +201,20 @@ std::string generated_bank0_script(uint32_t seed, bool close) {
         }
         break;
       default:
+        if (whole_screen && pick(2)) {
+          // The cursor (either style) and the saved region, anywhere.
+          if (pick(3) == 0) {
+            s << "set_cursor_style " << pick(2) << " " << pick(40) << "\n";
+          } else if (pick(2)) {
+            s << "place_cursor " << (pick(8) != 0) << " " << x() << " " << y() << "\n";
+          } else if (pick(2)) {
+            const int x1 = pick(1024), y1 = pick(768);
+            s << "save_region " << x1 << " " << y1 << " " << x1 + pick(400) << " " << y1 + pick(200) << "\n";
+          } else {
+            s << "restore_region\n";
+          }
+          break;
+        }
         s << "open_display @seg " << max_scale << " @status\npeek seg 2\n";
         new_view(v.scale);
         break;

@@ -1,4 +1,4 @@
-// Helpers of the DOS host's tests: generated call scripts that stay in bank 0,
+// Helpers of the DOS host's tests: generated call scripts,
 // copies of the image with planted code, and the vgw1024 command.
 #pragma once
 
@@ -9,11 +9,13 @@
 namespace dostest {
 
 // A call script of a few hundred calls over the operations the driver has,
-// whose window always maps inside screen rows 0 to 505: random colours,
-// modes, views and scales, lines, rectangles, text in both fonts, blits,
-// grids, point lists and read-back of rows 0 to 511, hostile
-// values among ordinary ones. Ends with close_display when `close` is set.
-std::string generated_bank0_script(uint32_t seed, bool close);
+// whose window always maps inside screen rows 0 to 505 (`whole_screen`: the
+// whole screen): random colours, modes, views and scales, lines, rectangles,
+// text in both fonts, blits, grids, point lists and read-back of rows 0 to
+// 511 (any rows), with the whole screen also the cursor and the saved
+// region; hostile values among ordinary ones. Ends with close_display when
+// `close` is set.
+std::string generated_script(uint32_t seed, bool close, bool whole_screen = false);
 
 // The image file with `code` planted in the unused return stubs at image
 // offset 0x57, and slot `slot` of the FunctionTable pointed at it. With

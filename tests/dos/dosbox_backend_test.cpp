@@ -1,24 +1,28 @@
 // The real image under a DOS, a 386 and a VGA that nobody here wrote: VGWHOST
-// under DOSBox must agree with the emulated backend on every script that
-// stays in bank 0, catch 486 instructions and divide errors, refuse damaged
-// images, and be stopped when it hangs. These tests need Debian's dosbox: a
+// under DOSBox, where the driver takes its VESA path, must agree with the
+// emulated backend on its VESA card (what DOSBox's S3 reports) on every
+// script, every byte of both banks of the four planes, catch 486
+// instructions and divide errors, refuse damaged images, and be stopped when
+// it hangs. These tests need Debian's dosbox: a
 // missing one fails them by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
-#include "host/bank0_check.hpp"
 #include "host/call_file.hpp"
 #include "host/dosbox_runner.hpp"
+#include "host/script_runner.hpp"
+#include "host/session.hpp"
 #include "tests/dos/dos_test_support.hpp"
 
 namespace {
 
-constexpr uint32_t kBank0Bytes = 0x10000;
+constexpr uint32_t kPlaneBytes = 0x20000;  // both banks
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -84,7 +88,26 @@ std::vector<Case> short_of_memory_cases() {
   return cases;
 }
 
-TEST(DosboxBackend, AgreesWithTheEmulatedBackendOnBank0Scripts) {
+// The emulated backend's side of a case: its output and its machine.
+struct Emulated {
+  std::string output;
+  std::unique_ptr<host::Session> session;
+};
+
+Emulated play_emulated(const Case& c) {
+  host::SessionOptions options = c.options;
+  options.backend = host::BackendKind::emulated;
+  options.adapter = machine::AdapterConfig{machine::AdapterKind::vesa};
+  Emulated e;
+  e.session = std::make_unique<host::Session>(options);
+  std::ostringstream out;
+  out << "driver_entry -> " << e.session->entry_result() << "\n";
+  host::run_call_script(c.script, *e.session, {}, out);
+  e.output = out.str();
+  return e;
+}
+
+TEST(DosboxBackend, AgreesWithTheEmulatedVesaCardOnTheWholeScreen) {
   std::vector<Case> cases;
   for (const auto& entry : std::filesystem::directory_iterator(VGW_EXAMPLES_DIR)) {
     if (entry.path().extension() != ".calls") continue;
@@ -93,10 +116,12 @@ TEST(DosboxBackend, AgreesWithTheEmulatedBackendOnBank0Scripts) {
         !script.statements.empty() && script.statements.back().name == "close_display";
     cases.push_back({entry.path().filename().string(), script, closes});
   }
+  // Generated scripts over the whole screen: the cursor across rows 511/512,
+  // saved regions, read-back of any rows.
   for (uint32_t seed = 1; seed <= 10; ++seed) {
     const bool close = seed % 3 != 0;
     Case c{"generated seed " + std::to_string(seed),
-           host::parse_call_script(dostest::generated_bank0_script(seed, close),
+           host::parse_call_script(dostest::generated_script(seed, close, seed % 5 != 0),
                                    "seed" + std::to_string(seed) + ".calls"),
            close};
     // Now and then the host that wants the notice and the block resized.
@@ -105,59 +130,53 @@ TEST(DosboxBackend, AgreesWithTheEmulatedBackendOnBank0Scripts) {
   }
   for (Case& c : short_of_memory_cases()) cases.push_back(std::move(c));
 
-  // The emulated backend first: it decides which scripts stay in bank 0.
-  std::vector<host::Bank0Check> emulated;
+  std::vector<Emulated> emulated;
   std::vector<host::DosboxJob> jobs;
-  std::vector<const Case*> played;
-  int generated_played = 0;
   for (const Case& c : cases) {
-    host::Bank0Check check = host::check_bank0_only(c.script, c.options);
-    if (check.line) continue;
-    if (c.name.rfind("generated", 0) == 0) ++generated_played;
+    emulated.push_back(play_emulated(c));
     jobs.push_back(job(host::compile_call_file(c.script, c.options.host_magic), {}, true,
                        c.options.free_paragraphs));
-    emulated.push_back(std::move(check));
-    played.push_back(&c);
   }
-  ASSERT_GE(generated_played, 8) << "the generator should stay in bank 0";
-  bool bank0_example = false;
-  for (const Case* c : played) bank0_example |= c->name == "bank0.calls";
-  ASSERT_TRUE(bank0_example) << "examples/bank0.calls reaches bank 1";
 
   const std::vector<host::DosboxOutcome> outcomes = host::run_in_dosbox(jobs);
   std::cout << "[ dosbox   ] " << jobs.size()
             << " call files in one DOSBox run: " << host::last_dosbox_seconds() << " s\n";
   ASSERT_EQ(outcomes.size(), jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
-    SCOPED_TRACE(played[i]->name);
+    SCOPED_TRACE(cases[i].name);
     const host::DosboxOutcome& o = outcomes[i];
     ASSERT_TRUE(o.finished) << o.output;
     EXPECT_FALSE(o.fault) << *o.fault;
     EXPECT_FALSE(o.error) << *o.error;
     EXPECT_EQ(o.results, lines_of(emulated[i].output));
     EXPECT_TRUE(o.chain_intact) << o.report("memory chain");
-    // DOSBox's loader relocates; its video ROM: mode 0x104 stands in, and
-    // the driver finds port 0.
     EXPECT_NE(o.report("DOS loaded the image at ").find(" and applied its "), std::string::npos)
         << o.output;
-    EXPECT_EQ(o.report("VESA mode"), "VESA mode 0104 stands in for mode 0055");
-    EXPECT_EQ(o.report("bank-register port"),
-              "bank-register port (the video ROM's word at C000:0010): 0000");
-    if (played[i]->closes) {
+    if (cases[i].closes) {
       EXPECT_EQ(o.free_memory_restored, true) << o.report("free memory");
     }
-    const auto& planes = emulated[i].session->machine().vga.planes();
-    if (emulated[i].session->machine().bios.log().empty()) {
+    const machine::Machine& m = emulated[i].session->machine();
+    const auto set = [&](uint8_t function, uint8_t al) {
+      return std::any_of(m.bios.log().begin(), m.bios.log().end(),
+                         [&](const machine::BiosCall& c) { return c.function == function && c.al == al; });
+    };
+    // The driver chose its path under DOSBox as on the model's card: VESA,
+    // or mode 0x55 where no ScratchBuffer held the VESA BIOS's blocks.
+    EXPECT_EQ(o.report("the driver set "), set(0x4F, 0x02)   ? "the driver set VESA mode 0104 (a VESA window)"
+                                           : set(0x00, 0x55) ? "the driver set mode 0055 (the ATI bank register)"
+                                                             : "");
+    const auto& planes = m.vga.planes();
+    if (m.bios.log().empty()) {
       EXPECT_TRUE(o.planes.empty()) << "planes from a display never opened";
       continue;
     }
-    ASSERT_EQ(o.planes.size(), 4 * kBank0Bytes);
+    ASSERT_EQ(o.planes.size(), 4 * kPlaneBytes);
     for (int p = 0; p < 4; ++p) {
-      for (uint32_t a = 0; a < kBank0Bytes; ++a) {
-        if (planes[p][a] != o.planes[p * kBank0Bytes + a]) {
-          ADD_FAILURE() << "plane " << p << " differs first at row " << a / 128 << ", byte "
-                        << a % 128 << ": emulated " << int(planes[p][a]) << ", DOSBox "
-                        << int(o.planes[p * kBank0Bytes + a]);
+      for (uint32_t a = 0; a < kPlaneBytes; ++a) {
+        if (planes[p][a] != o.planes[p * kPlaneBytes + a]) {
+          ADD_FAILURE() << "plane " << p << " differs first at bank " << a / 0x10000 << ", offset 0x"
+                        << std::hex << a % 0x10000 << std::dec << ": emulated " << int(planes[p][a])
+                        << ", DOSBox " << int(o.planes[p * kPlaneBytes + a]);
           break;
         }
       }

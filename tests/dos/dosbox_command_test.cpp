@@ -33,49 +33,45 @@ uint32_t big_endian32(const std::vector<uint8_t>& b, size_t at) {
          b[at + 3];
 }
 
-TEST_F(DosboxCommand, PrintsWhatTheEmulatedBackendPrintsAndPicturesBank0) {
+std::vector<uint8_t> file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The cursor across rows 511/512 and a saved region: DOSBox shows the whole
+// screen, and every byte of video memory is the emulated VESA card's.
+TEST_F(DosboxCommand, PrintsWhatTheEmulatedVesaCardPrintsAndPicturesTheWholeScreen) {
+  const std::string script = std::string(VGW_EXAMPLES_DIR) + "/cursor.calls";
   const std::string png = (dir_ / "b.png").string(), frame = (dir_ / "b.frame").string(),
-                    vram = (dir_ / "b.vram").string();
+                    vram = (dir_ / "b.vram").string(), emulated_vram = (dir_ / "e.vram").string();
   const dostest::CommandRun dosbox = dostest::run_command(
-      "run " + bank0() + " --backend dosbox --png " + png + " --frame " + frame + " --vram " + vram,
+      "run " + script + " --backend dosbox --png " + png + " --frame " + frame + " --vram " + vram,
       "", false);
-  const dostest::CommandRun emulated = dostest::run_command("run " + bank0(), "", false);
+  const dostest::CommandRun emulated =
+      dostest::run_command("run " + script + " --adapter vesa --vram " + emulated_vram, "", false);
   ASSERT_EQ(dosbox.status, 0) << dosbox.output;
   ASSERT_EQ(emulated.status, 0);
   EXPECT_EQ(dosbox.output, emulated.output);
 
-  std::ifstream in(png, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = file_bytes(png);
   ASSERT_GT(bytes.size(), 24u);
   EXPECT_EQ(big_endian32(bytes, 16), 1024u);  // IHDR width and height
-  EXPECT_EQ(big_endian32(bytes, 20), 512u);
-  EXPECT_EQ(fs::file_size(frame), 1024u * 512u);
-  EXPECT_EQ(fs::file_size(vram), 4u * 65536u);
+  EXPECT_EQ(big_endian32(bytes, 20), 768u);
+  EXPECT_EQ(fs::file_size(frame), 1024u * 768u);
+  EXPECT_EQ(fs::file_size(vram), 4u * 131072u);
+  EXPECT_TRUE(file_bytes(vram) == file_bytes(emulated_vram)) << "video memory differs";
 }
 
-TEST_F(DosboxCommand, RefusesWhatDosboxCannotShowNamingTheLine) {
-  struct Case {
-    std::string script;
-    std::string message;
-  };
-  const Case cases[] = {
-      {std::string(VGW_EXAMPLES_DIR) + "/demo.calls", ": fill_rect reaches bank 1 of video memory"},
-      {write("closed.calls", "set_window 0 0 100 100\nline 0 0 50 50\n"),
-       "closed.calls:2: line touches video memory while the display is closed"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    const dostest::CommandRun r = dostest::run_command("run " + c.script + " --backend dosbox");
+TEST_F(DosboxCommand, RefusesOptionsItCannotHonour) {
+  for (const char* option : {"--stats", "--adapter vesa"}) {
+    SCOPED_TRACE(option);
+    const dostest::CommandRun r =
+        dostest::run_command("run " + bank0() + " --backend dosbox " + option);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("use the emulated backend"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("dosbox ran"), std::string::npos) << "DOSBox ran: " << r.output;
+    const std::string name = std::string(option).substr(0, std::string(option).find(' '));
+    EXPECT_NE(r.output.find(name + " is not available with --backend dosbox"), std::string::npos)
+        << r.output;
   }
-  const dostest::CommandRun stats =
-      dostest::run_command("run " + bank0() + " --backend dosbox --stats");
-  EXPECT_EQ(stats.status, 1);
-  EXPECT_NE(stats.output.find("--stats is not available with --backend dosbox"), std::string::npos);
 }
 
 TEST_F(DosboxCommand, AFaultUnderDosboxExitsWithTheDriverFaultStatus) {

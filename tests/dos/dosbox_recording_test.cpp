@@ -59,7 +59,7 @@ TEST(DosboxRecording, RecordedUnderDosboxReplaysEverywhere) {
 
   ASSERT_EQ(dostest::run_command("decode " + rec + " -o " + decoded).status, 0);
   const std::vector<uint8_t> dosbox_frame = bytes_of(dir / "dosbox.frame");
-  ASSERT_EQ(dosbox_frame.size(), 1024u * 512);
+  ASSERT_EQ(dosbox_frame.size(), 1024u * 768);
   for (const char* backend : {"emulated", "native"}) {
     SCOPED_TRACE(backend);
     const fs::path frame = dir / (std::string(backend) + ".frame");
@@ -69,7 +69,7 @@ TEST(DosboxRecording, RecordedUnderDosboxReplaysEverywhere) {
     EXPECT_EQ(lines(replay.output, is_result), lines(plain.output, is_result));
     const std::vector<uint8_t> f = bytes_of(frame);
     ASSERT_EQ(f.size(), 1024u * 768);
-    EXPECT_TRUE(std::equal(dosbox_frame.begin(), dosbox_frame.end(), f.begin()));
+    EXPECT_TRUE(dosbox_frame == f);
   }
 
   // The same session recorded on the emulated backend decodes into the same
@@ -104,7 +104,7 @@ TEST(DosboxRecording, GeneratedSessionsRecordAlikeOnBothDoses) {
   std::vector<host::DosboxJob> jobs;
   const uint32_t seeds[] = {3, 11, 22};
   for (uint32_t seed : seeds) {
-    scripts.push_back(host::parse_call_script(dostest::generated_bank0_script(seed, seed % 2 == 1),
+    scripts.push_back(host::parse_call_script(dostest::generated_script(seed, seed % 2 == 1),
                                               "seed" + std::to_string(seed) + ".calls"));
     host::DosboxJob job;
     job.call_file = host::compile_call_file(scripts.back(), seed == 22 ? 0xA55B : 0xA55A);

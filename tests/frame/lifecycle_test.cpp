@@ -113,7 +113,10 @@ TEST_P(LifecycleTest, RefusedScratchBufferLeavesTheDisplayUncleared) {
   EXPECT_EQ(machine().vga.counters().window_writes, 0u);
 }
 
-TEST_P(LifecycleTest, OpenClearsExactlyTheScreenAndTheCursorArea) {
+// The tests that cross banks, on every card.
+class LifecycleBankTest : public LifecycleTest {};
+
+TEST_P(LifecycleBankTest, OpenClearsExactlyTheScreenAndTheCursorArea) {
   machine::Vga& vga = machine().vga;
   for (int p = 0; p < 4; ++p)
     for (uint32_t a = 0x18000; a < 0x20000; ++a) vga.set_plane_byte(p, a, 0x5A);
@@ -127,7 +130,7 @@ TEST_P(LifecycleTest, OpenClearsExactlyTheScreenAndTheCursorArea) {
   EXPECT_TRUE(lit_pixels().empty());
   EXPECT_EQ(vga.graphics(5), 0);     // write mode 0
   EXPECT_EQ(vga.graphics(3), 0x10);  // OR
-  EXPECT_EQ(vga.write_bank(), 0u);
+  EXPECT_EQ(vga.write_base(), 0u);  // bank 0 mapped
 }
 
 TEST_P(LifecycleTest, SecondOpenOnlyConfirmsAndCloseRestoresTheHost) {
@@ -186,6 +189,7 @@ TEST_P(LifecycleTest, AllocBuffersWhileHeldReportsTheSameBuffer) {
 }
 
 VGW_ON_BOTH_BACKENDS(LifecycleTest);
+VGW_ON_EVERY_CARD(LifecycleBankTest);
 
 }  // namespace
 }  // namespace vgwtest

@@ -337,6 +337,33 @@ TEST_F(CommandTest, FramesEveryNCallsEndWithTheLast) {
             "frame-00003.png  " + s + ":11  get_colour\n");
 }
 
+// --adapter: every VESA card shows the cursor session's picture and prints
+// its results as the ATI card does; a spelling it does not know is refused.
+TEST_F(CommandTest, AdapterChoosesTheCardAndTheSessionLooksAlike) {
+  const std::string s = script("cursor.calls", kCursorSession);
+  const std::string ati_vram = (dir_ / "ati.vram").string();
+  const CommandRun ati = run_command("run " + s + " --vram " + ati_vram);
+  ASSERT_EQ(ati.status, 0) << ati.output;
+  std::ifstream a(ati_vram, std::ios::binary);
+  const std::string ati_bytes((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+  for (const char* card : {"vesa", "vesa:4", "vesa:16:2"}) {
+    SCOPED_TRACE(card);
+    const std::string vram = (dir_ / "card.vram").string();
+    const CommandRun r = run_command("run " + s + " --adapter " + card + " --backend native --vram " + vram);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.substr(0, r.output.find("vgw1024:")), ati.output.substr(0, ati.output.find("vgw1024:")));
+    std::ifstream v(vram, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(v)), std::istreambuf_iterator<char>()) == ati_bytes);
+  }
+  for (const char* bad : {"ega", "vesa:16:3", "vesa:", "--png"}) {
+    SCOPED_TRACE(bad);
+    const CommandRun r = run_command("run " + s + " --adapter " + bad);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("--adapter takes ati, vesa, vesa:GRAN or vesa:GRAN:WINDOWS"), std::string::npos)
+        << r.output;
+  }
+}
+
 TEST_F(CommandTest, FramesOptionErrors) {
   const std::string s = script("cursor.calls", kCursorSession);
   const std::string file = script("not_a_directory", "");

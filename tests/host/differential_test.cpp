@@ -68,10 +68,12 @@ void expect_same_machine(host::Session& a, host::Session& b) {
   EXPECT_TRUE(mb.guard.records().empty());
 }
 
-host::Session make(BackendKind kind, host::InterruptSettings interrupts = {}) {
+host::Session make(BackendKind kind, host::InterruptSettings interrupts = {},
+                   machine::AdapterConfig adapter = {}) {
   host::SessionOptions o;
   o.backend = kind;
   o.interrupts = interrupts;
+  o.adapter = adapter;
   return host::Session(o);
 }
 
@@ -82,7 +84,26 @@ void expect_interrupts_taken(host::Session& s) {
   EXPECT_EQ(backend.longest_if_clear_seen(), 0u);
 }
 
+// All of video memory, the off-screen area included, and no guard records.
+void expect_same_video(host::Session& a, host::Session& b, const std::string& card) {
+  for (int p = 0; p < 4; ++p) {
+    const auto& pa = a.machine().vga.planes()[p];
+    const auto& pb = b.machine().vga.planes()[p];
+    const auto diff = std::mismatch(pa.begin(), pa.end(), pb.begin());
+    EXPECT_TRUE(diff.first == pa.end()) << "plane " << p << " differs on " << card << " at 0x" << std::hex
+                                        << (diff.first - pa.begin());
+  }
+  EXPECT_TRUE(b.machine().guard.records().empty()) << card;
+}
+
+struct Card {
+  const char* name;
+};
+// The VESA cards: 64, 16 and 4 KB granularity, one window or two.
+constexpr Card kVesaCards[] = {{"vesa"}, {"vesa:16"}, {"vesa:4"}, {"vesa:64:2"}, {"vesa:16:2"}, {"vesa:4:2"}};
+
 TEST(DifferentialTest, ExampleScripts) {
+  size_t n = 0;
   for (const auto& entry : std::filesystem::directory_iterator(VGW_EXAMPLES_DIR)) {
     if (entry.path().extension() != ".calls") continue;
     SCOPED_TRACE(entry.path().string());
@@ -93,6 +114,21 @@ TEST(DifferentialTest, ExampleScripts) {
     host::run_call_script(script, emulated, {}, out_emulated);
     EXPECT_EQ(out_native.str(), out_emulated.str());
     expect_same_machine(native, emulated);
+    // Two of the VESA cards in turn, on both backends: what the host was told
+    // and all of video memory as on the ATI card; the backends agree on the
+    // whole machine.
+    for (const Card& c : {kVesaCards[n % 6], kVesaCards[(n + 3) % 6]}) {
+      host::Session vn = make(BackendKind::native, {}, *machine::parse_adapter(c.name));
+      host::Session ve = make(BackendKind::emulated, {}, *machine::parse_adapter(c.name));
+      std::ostringstream on, oe;
+      host::run_call_script(script, vn, {}, on);
+      host::run_call_script(script, ve, {}, oe);
+      EXPECT_EQ(on.str(), out_native.str()) << c.name;
+      EXPECT_EQ(oe.str(), out_native.str()) << c.name;
+      expect_same_video(native, ve, c.name);
+      expect_same_machine(vn, ve);
+    }
+    ++n;
   }
 }
 
@@ -136,9 +172,15 @@ TEST(DifferentialTest, GeneratedSequences) {
         seed == 12 ? host::InterruptSettings{211, 512} : host::InterruptSettings{};
     host::Session native = make(BackendKind::native, interrupts);
     host::Session emulated = make(BackendKind::emulated, interrupts);
-    host::Session* both[] = {&native, &emulated};
-    std::vector<hw::FarPtr> seg(2), status(2);
-    for (int i = 0; i < 2; ++i) {
+    // And on a VESA card, the backends and cards in turn: the same results
+    // and the same video memory as on the ATI card.
+    const Card& other = kVesaCards[seed % std::size(kVesaCards)];
+    host::Session card =
+        make(seed % 2 ? BackendKind::native : BackendKind::emulated, {}, *machine::parse_adapter(other.name));
+    host::Session* both[] = {&native, &emulated, &card};
+    constexpr int kSessions = 3;
+    std::vector<hw::FarPtr> seg(kSessions), status(kSessions);
+    for (int i = 0; i < kSessions; ++i) {
       seg[i] = both[i]->place_zero(2, "seg");
       status[i] = both[i]->place_zero(1, "status");
     }
@@ -147,8 +189,8 @@ TEST(DifferentialTest, GeneratedSequences) {
     // the first half and run past the end of what it was meant to hold.
     std::vector<uint8_t> text_bytes(600);
     for (uint8_t& b : text_bytes) b = pick(6) == 0 ? 0 : pick(6) == 0 ? 0xFF : static_cast<uint8_t>(rng());
-    std::vector<hw::FarPtr> text(2);
-    for (int i = 0; i < 2; ++i) text[i] = both[i]->place(text_bytes, "text");
+    std::vector<hw::FarPtr> text(kSessions);
+    for (int i = 0; i < kSessions; ++i) text[i] = both[i]->place(text_bytes, "text");
     auto string_words = [&](std::vector<uint16_t>& words) {
       const uint16_t offset = static_cast<uint16_t>(text[0].offset + pick(300));
       words.push_back(text[0].segment);
@@ -167,8 +209,8 @@ TEST(DifferentialTest, GeneratedSequences) {
       area_bytes[k] = static_cast<uint8_t>(v);
       area_bytes[k + 1] = static_cast<uint8_t>(v >> 8);
     }
-    std::vector<hw::FarPtr> area(2), descriptor(2);
-    for (int i = 0; i < 2; ++i) {
+    std::vector<hw::FarPtr> area(kSessions), descriptor(kSessions);
+    for (int i = 0; i < kSessions; ++i) {
       area[i] = both[i]->place(area_bytes, "bitmaps and points");
       descriptor[i] = both[i]->place_zero(6, "descriptor");
     }
@@ -192,7 +234,7 @@ TEST(DifferentialTest, GeneratedSequences) {
     const char* text_ops[] = {"text", "text_rel", "stroke_text", "stroke_text_rel"};
     const char* cstr_ops[] = {"text_cstr", "text_cstr_rel", "stroke_text_cstr", "stroke_text_cstr_rel"};
     const uint16_t max_scale = static_cast<uint16_t>(pick(6));
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kSessions; ++i)
       both[i]->call("open_display", {seg[i].segment, seg[i].offset, max_scale, status[i].segment, status[i].offset});
     for (int step = 0; step < 400; ++step) {
       std::string op;
@@ -317,9 +359,13 @@ TEST(DifferentialTest, GeneratedSequences) {
       }
       const host::Operation o = *host::find_operation(op);
       const host::CallResult rn = native.call(o.slot, words), re = emulated.call(o.slot, words);
+      const host::CallResult rc = card.call(o.slot, words);
       ASSERT_EQ(host::result_value(o, rn.ax, rn.dx), host::result_value(o, re.ax, re.dx)) << op << " at step " << step;
+      ASSERT_EQ(host::result_value(o, rn.ax, rn.dx), host::result_value(o, rc.ax, rc.dx))
+          << op << " at step " << step << " on " << other.name;
     }
     expect_same_machine(native, emulated);
+    expect_same_video(native, card, other.name);
     if (interrupts.every != 0) expect_interrupts_taken(emulated);
   }
 }

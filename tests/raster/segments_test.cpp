@@ -101,26 +101,31 @@ TEST_P(SegmentTest, XorTwiceRestoresTheScreen) {
   EXPECT_TRUE(machine().vga.planes() == before);
 }
 
-TEST_P(SegmentTest, BankRegisterIsWrittenOnlyWhenTheBankChanges) {
+// The tests that cross banks, on every card.
+class SegmentBankTest : public SegmentTest {};
+
+TEST_P(SegmentBankTest, BankRegisterIsWrittenOnlyWhenTheBankChanges) {
   machine::Vga& vga = machine().vga;
-  vga.set_extended(0xB2, 0x11);
-  const uint64_t start = vga.counters().bank_register_writes;
+  if (!on_vesa()) vga.set_extended(0xB2, 0x11);
+  const uint64_t start = bank_switches();
   call("line", {5, 600, 5, 610});  // bank 1 from bank 0: one write
-  EXPECT_EQ(vga.extended(0xB2), 0x33);
+  if (!on_vesa()) { EXPECT_EQ(vga.extended(0xB2), 0x33); }
+  EXPECT_EQ(vga.write_base(), 0x10000u);
   call("line", {9, 600, 9, 610});  // already bank 1: none
-  EXPECT_EQ(vga.counters().bank_register_writes - start, 1u);
+  EXPECT_EQ(bank_switches() - start, 1u);
   call("line", {5, 6, 5, 10});
-  EXPECT_EQ(vga.extended(0xB2), 0x11);
-  EXPECT_EQ(vga.counters().bank_register_writes - start, 2u);
+  if (!on_vesa()) { EXPECT_EQ(vga.extended(0xB2), 0x11); }
+  EXPECT_EQ(vga.read_base(), 0u);
+  EXPECT_EQ(bank_switches() - start, 2u);
   // x-major and y-major loops forget the bank first, so they program it once.
   call("line", {0, 0, 40, 3});
-  EXPECT_EQ(vga.counters().bank_register_writes - start, 3u);
+  EXPECT_EQ(bank_switches() - start, 3u);
   // A vertical run across row 512 switches once.
   call("line", {7, 500, 7, 520});
-  EXPECT_EQ(vga.counters().bank_register_writes - start, 4u);
+  EXPECT_EQ(bank_switches() - start, 4u);
 }
 
-TEST_P(SegmentTest, FrameCorners) {
+TEST_P(SegmentBankTest, FrameCorners) {
   call("line", {1023, 511, 1023, 511});
   call("line", {0, 512, 0, 512});
   call("line", {1023, 767, 1023, 767});
@@ -131,6 +136,7 @@ TEST_P(SegmentTest, FrameCorners) {
 }
 
 VGW_ON_BOTH_BACKENDS(SegmentTest);
+VGW_ON_EVERY_CARD(SegmentBankTest);
 
 }  // namespace
 }  // namespace vgwtest

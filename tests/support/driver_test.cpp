@@ -8,7 +8,8 @@
 namespace vgwtest {
 
 DriverTest::DriverTest() {
-  options.backend = GetParam();
+  options.backend = GetParam().backend;
+  options.adapter = GetParam().adapter;
   if (const char* every = std::getenv("VGW_TEST_INTERRUPTS")) {
     options.interrupts.every = static_cast<uint32_t>(std::strtoul(every, nullptr, 10));
   }
@@ -25,6 +26,11 @@ void DriverTest::TearDown() {
     ADD_FAILURE() << "guard: " << r.what << " at 0x" << std::hex << r.address << ", " << std::dec
                   << r.size << " bytes";
   }
+}
+
+void DriverTest::reset_session() {
+  TearDown();
+  session_.reset();
 }
 
 host::Session& DriverTest::session() {
@@ -104,8 +110,30 @@ std::vector<uint8_t> DriverTest::offscreen_bytes() {
   return out;
 }
 
-std::string backend_param_name(const ::testing::TestParamInfo<BackendKind>& info) {
-  return host::backend_name(info.param);
+std::vector<Card> every_card() {
+  std::vector<Card> cards;
+  for (const char* adapter : {"ati", "vesa", "vesa:16:2", "vesa:4"}) {
+    for (BackendKind b : {BackendKind::native, BackendKind::emulated}) {
+      cards.emplace_back(b, *machine::parse_adapter(adapter));
+    }
+  }
+  return cards;
+}
+
+void PrintTo(const Card& card, std::ostream* out) {
+  *out << host::backend_name(card.backend) << " on " << machine::adapter_name(card.adapter);
+}
+
+uint64_t DriverTest::bank_switches() {
+  const machine::VgaCounters& c = machine().vga.counters();
+  return c.bank_register_writes + c.window_moves / options.adapter.windows;
+}
+
+std::string backend_param_name(const ::testing::TestParamInfo<Card>& info) {
+  std::string name = host::backend_name(info.param.backend);
+  if (!info.param.adapter.vesa()) return name;
+  for (char c : "_" + machine::adapter_name(info.param.adapter)) name.push_back(c == ':' ? '_' : c);
+  return name;
 }
 
 }  // namespace vgwtest

@@ -21,7 +21,22 @@ namespace vgwtest {
 
 using host::BackendKind;
 
-class DriverTest : public ::testing::TestWithParam<BackendKind> {
+// What a test runs on: a backend, and the display adapter of the machine.
+struct Card {
+  Card(BackendKind b, machine::AdapterConfig a = {}) : backend(b), adapter(a) {}
+  operator BackendKind() const { return backend; }
+  BackendKind backend;
+  machine::AdapterConfig adapter;
+};
+
+// For test names and messages: "emulated on vesa:16:2".
+void PrintTo(const Card& card, std::ostream* out);
+
+// Both backends on the ATI card and on VESA cards of 64, 16 and 4 KB
+// granularity with one window or two.
+std::vector<Card> every_card();
+
+class DriverTest : public ::testing::TestWithParam<Card> {
  protected:
   // Options of the session a test gets; a test may change them before its first call.
   host::SessionOptions options;
@@ -29,9 +44,16 @@ class DriverTest : public ::testing::TestWithParam<BackendKind> {
   // VGW_TEST_INTERRUPTS=N in the environment plays every test with a
   // hardware interrupt after every N instructions of the real image.
   DriverTest();
+  bool on_vesa() const { return options.adapter.vesa(); }
+  // Bank mappings so far: writes of the ATI bank register, or placements of
+  // the VESA window (of both windows, on a card with two, counted once).
+  uint64_t bank_switches();
   void TearDown() override;
 
   host::Session& session();
+  // A fresh session with the options as they are now (the guard's records of
+  // the old one are checked first).
+  void reset_session();
   machine::Machine& machine() { return session().machine(); }
 
   host::CallResult call(std::string_view operation, std::initializer_list<uint16_t> words = {});
@@ -68,7 +90,8 @@ class DriverTest : public ::testing::TestWithParam<BackendKind> {
   std::unique_ptr<host::Session> session_;
 };
 
-std::string backend_param_name(const ::testing::TestParamInfo<BackendKind>& info);
+// "native", "emulated"; on a VESA card "native_vesa_16_2", ...
+std::string backend_param_name(const ::testing::TestParamInfo<Card>& info);
 
 }  // namespace vgwtest
 
@@ -77,4 +100,9 @@ std::string backend_param_name(const ::testing::TestParamInfo<BackendKind>& info
   INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                            \
                            ::testing::Values(host::BackendKind::native,                 \
                                              host::BackendKind::emulated),              \
+                           ::vgwtest::backend_param_name)
+
+// Runs every TEST_P of the suite on both backends and every card of every_card().
+#define VGW_ON_EVERY_CARD(Suite)                                                                 \
+  INSTANTIATE_TEST_SUITE_P(Cards, Suite, ::testing::ValuesIn(::vgwtest::every_card()), \
                            ::vgwtest::backend_param_name)

@@ -34,6 +34,12 @@ inline void window_fill(uint16_t offset, uint16_t count, uint8_t value) {
 inline void window_write_back(uint16_t offset, uint16_t count) {
   for (; count != 0; --count, ++offset) window_write(offset, window_read(offset));
 }
+inline void window_to_buffer(uint16_t offset, uint16_t count, uint8_t* buffer) {
+  for (; count != 0; --count, ++offset) *buffer++ = window_read(offset);
+}
+inline void buffer_to_window(const uint8_t* buffer, uint16_t offset, uint16_t count) {
+  for (; count != 0; --count, ++offset) window_write(offset, *buffer++);
+}
 // As the real image's: one pixel at a time, a latched write for each byte
 // the run completes and for the run's last byte.
 inline void window_x_runs(uint16_t& offset, uint16_t& bits, int16_t& term, int16_t straight,
@@ -71,6 +77,9 @@ void bios_set_mode(uint8_t mode);
 void bios_select_page(uint8_t page);
 void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column);
 uint16_t rom_read16(uint16_t offset);
+uint8_t rom_read8(uint16_t offset);
+uint16_t bios_vbe(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, FarPtr es_di);
+void vbe_window_call(const FarPtr& function, uint16_t bx, uint16_t dx);
 inline uint16_t code_segment() { return native::platform.code_segment; }
 
 }  // namespace hw

@@ -77,5 +77,24 @@ void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
 uint16_t rom_read16(uint16_t offset) {
   return m().memory.read16(machine::linear(machine::kRomSegment, offset));
 }
+uint8_t rom_read8(uint16_t offset) {
+  return m().memory.read8(machine::linear(machine::kRomSegment, offset));
+}
+
+uint16_t bios_vbe(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, FarPtr es_di) {
+  machine::VbeRegisters in;
+  in.ax = ax, in.bx = bx, in.cx = cx, in.dx = dx, in.es = es_di.segment, in.di = es_di.offset;
+  return m().bios.vbe(in).ax;
+}
+
+// The native build cannot run code at a far address: only the model BIOS's
+// own window function can be called, and a call anywhere else is recorded.
+void vbe_window_call(const FarPtr& function, uint16_t bx, uint16_t dx) {
+  if (!m().bios.is_window_function(function.segment, function.offset)) {
+    m().guard.record(address(function), 1, "far call to where no window function lies");
+    return;
+  }
+  m().bios.window_function(bx, dx);
+}
 
 }  // namespace hw

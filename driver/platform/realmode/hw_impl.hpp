@@ -101,6 +101,29 @@ inline void window_write_back(uint16_t offset, uint16_t count) {
       : "+S"(source), "+D"(offset), "+c"(count), [s] "=&r"(segment));
 }
 
+// Copies `count` window bytes from `offset` on into a buffer of the
+// driver's (in its segment, which ES holds), one read a byte in order.
+inline void window_to_buffer(uint16_t offset, uint16_t count, uint8_t* buffer) {
+  uint16_t to = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer));
+  asm volatile("rep movsb %%gs:(%%si), %%es:(%%di)" : "+S"(offset), "+D"(to), "+c"(count) : : "memory");
+}
+
+// Writes `count` bytes of a buffer of the driver's to the window from
+// `offset` on.
+inline void buffer_to_window(const uint8_t* buffer, uint16_t offset, uint16_t count) {
+  uint16_t segment;
+  uint16_t from = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer));
+  asm volatile(
+      "movw %%gs, %w[s]\n\t"
+      "movw %w[s], %%es\n\t"
+      "rep movsb\n\t"
+      "movw %%ds, %w[s]\n\t"
+      "movw %w[s], %%es"
+      : "+S"(from), "+D"(offset), "+c"(count), [s] "=&r"(segment)
+      :
+      : "memory");
+}
+
 // The runs of an x-major line, one pixel at a time: AH holds the pixel's bit
 // and AL gathers the bits of the run in the current byte. Each pixel's bit
 // joins the mask and turns right; when it comes round, the byte is complete
@@ -187,6 +210,10 @@ inline void far_write16(FarPtr p, uint16_t value) {
 
 inline uint16_t rom_read16(uint16_t offset) {
   return far_read16(FarPtr{offset, realmode::kRomSegment});
+}
+
+inline uint8_t rom_read8(uint16_t offset) {
+  return far_read8(FarPtr{offset, realmode::kRomSegment});
 }
 
 // ---- DOS, int 21h --------------------------------------------------------
@@ -276,7 +303,29 @@ inline void bios_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
                : "ecx", "esi", "edi", "memory");
 }
 
+// A VESA function: AX, BX, CX, DX and ES:DI in, AX (004Fh when done) out.
+// ES is the driver's segment around the call; SI carries the block's segment.
+inline uint16_t bios_vbe(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, FarPtr es_di) {
+  uint32_t a = ax, b = bx, c = cx, d = dx, di = es_di.offset, si = es_di.segment;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %%si, %%es\n\t" VGW_VIDEO_BIOS_CALL
+      "\n\t"
+      "popw %%es"
+      : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+D"(di), "+S"(si)
+      :
+      : "memory");
+  return static_cast<uint16_t>(a);
+}
+
 #undef VGW_VIDEO_BIOS_CALL
+
+// The VESA window function, by a far call through its address: BX and DX
+// in; it may change AX and DX.
+inline void vbe_window_call(const FarPtr& function, uint16_t bx, uint16_t dx) {
+  uint32_t d = dx;
+  asm volatile("lcallw *%[fn]" : "+d"(d) : "b"(uint32_t{bx}), [fn] "m"(function) : "eax", "cc");
+}
 
 // ---- The host call's argument words -------------------------------------
 // They stay on the host's stack, which FS addresses for the whole dispatch:
