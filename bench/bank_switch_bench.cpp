@@ -8,7 +8,7 @@
 // INT 10h is free: a real BIOS adds its own work.
 #include <cstdio>
 
-#include "host/session.hpp"
+#include "host/backends/session.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "host/session.hpp"
+#include "host/backends/session.hpp"
 
 namespace bench {
 

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "bench/generated_calls.hpp"
-#include "host/call_script.hpp"
-#include "host/clocks386.hpp"
-#include "host/emulated_backend.hpp"
-#include "host/script_runner.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_script.hpp"
+#include "host/backends/clocks386.hpp"
+#include "host/backends/emulated_backend.hpp"
+#include "host/calls/script_runner.hpp"
+#include "host/backends/session.hpp"
 
 #ifndef VGW_IMAGE_MAP_PATH
 #define VGW_IMAGE_MAP_PATH ""

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "host/session.hpp"
+#include "host/backends/session.hpp"
 
 namespace {
 

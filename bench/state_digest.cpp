@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "bench/generated_calls.hpp"
-#include "host/call_script.hpp"
-#include "host/script_runner.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_script.hpp"
+#include "host/calls/script_runner.hpp"
+#include "host/backends/session.hpp"
 #include "state/driver_data.hpp"
 
 namespace {

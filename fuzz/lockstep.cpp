@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/memory_map.hpp"
+#include "host/backends/memory_map.hpp"
 
 namespace fuzz {
 

@@ -8,7 +8,7 @@
 
 #include "fuzz/call_contract.hpp"
 #include "fuzz/session_player.hpp"
-#include "host/operations.hpp"
+#include "host/backends/operations.hpp"
 
 namespace fuzz {
 

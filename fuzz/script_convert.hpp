@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/session_plan.hpp"
-#include "host/call_script.hpp"
+#include "host/calls/call_script.hpp"
 
 namespace fuzz {
 

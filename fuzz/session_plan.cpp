@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "fuzz/call_contract.hpp"
-#include "host/operations.hpp"
+#include "host/backends/operations.hpp"
 
 namespace fuzz {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "fuzz/call_contract.hpp"
-#include "host/interrupt_injector.hpp"
-#include "host/memory_map.hpp"
-#include "host/operations.hpp"
+#include "host/backends/interrupt_injector.hpp"
+#include "host/backends/memory_map.hpp"
+#include "host/backends/operations.hpp"
 
 namespace fuzz {
 

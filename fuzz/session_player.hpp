@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "fuzz/session_plan.hpp"
-#include "host/session.hpp"
+#include "host/backends/session.hpp"
 #include "state/driver_data.hpp"
 
 namespace fuzz {

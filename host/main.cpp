@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "host/call_file.hpp"
-#include "host/call_script.hpp"
-#include "host/decode_command.hpp"
-#include "host/dosbox_command.hpp"
-#include "host/dosbox_runner.hpp"
-#include "host/mz_file.hpp"
-#include "host/picture.hpp"
-#include "host/printable.hpp"
-#include "host/script_runner.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_file.hpp"
+#include "host/calls/call_script.hpp"
+#include "host/recording/decode_command.hpp"
+#include "host/dosbox/dosbox_command.hpp"
+#include "host/dosbox/dosbox_runner.hpp"
+#include "host/backends/mz_file.hpp"
+#include "host/pictures/picture.hpp"
+#include "host/calls/printable.hpp"
+#include "host/calls/script_runner.hpp"
+#include "host/backends/session.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Call files, as `vgw1024 compile` writes them for VGWHOST: the bytes of each
 // statement, the data blocks where the emulated host puts them, and errors
 // with the file and line.
-#include "host/call_file.hpp"
+#include "host/calls/call_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/session.hpp"
+#include "host/backends/session.hpp"
 #include "tests/dos/dos_test_support.hpp"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "dos/call_file_format.h"
-#include "host/call_file.hpp"
-#include "host/dosbox_runner.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_file.hpp"
+#include "host/dosbox/dosbox_runner.hpp"
+#include "host/backends/session.hpp"
 
 namespace {
 

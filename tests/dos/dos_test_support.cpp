@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/mz_file.hpp"
+#include "host/backends/mz_file.hpp"
 
 namespace dostest {
 

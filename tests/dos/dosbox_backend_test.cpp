@@ -14,10 +14,10 @@
 #include <optional>
 #include <sstream>
 
-#include "host/call_file.hpp"
-#include "host/dosbox_runner.hpp"
-#include "host/script_runner.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_file.hpp"
+#include "host/dosbox/dosbox_runner.hpp"
+#include "host/calls/script_runner.hpp"
+#include "host/backends/session.hpp"
 #include "tests/dos/dos_test_support.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/operations.hpp"
+#include "host/backends/operations.hpp"
 #include "tests/dos/dos_test_support.hpp"
 
 namespace {
@@ -85,11 +85,11 @@ TEST(DosboxRecording, RecordedUnderDosboxReplaysEverywhere) {
 
 }  // namespace
 
-#include "host/call_file.hpp"
-#include "host/dosbox_runner.hpp"
-#include "host/recording.hpp"
-#include "host/recording_script.hpp"
-#include "host/script_runner.hpp"
+#include "host/calls/call_file.hpp"
+#include "host/dosbox/dosbox_runner.hpp"
+#include "host/recording/recording.hpp"
+#include "host/recording/recording_script.hpp"
+#include "host/calls/script_runner.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <sstream>
 
-#include "host/call_file.hpp"
-#include "host/dosbox_runner.hpp"
-#include "host/script_runner.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_file.hpp"
+#include "host/dosbox/dosbox_runner.hpp"
+#include "host/calls/script_runner.hpp"
+#include "host/backends/session.hpp"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "dos/call_file_format.h"
-#include "host/call_file.hpp"
-#include "host/dosbox_runner.hpp"
-#include "host/script_runner.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_file.hpp"
+#include "host/dosbox/dosbox_runner.hpp"
+#include "host/calls/script_runner.hpp"
+#include "host/backends/session.hpp"
 
 namespace {
 

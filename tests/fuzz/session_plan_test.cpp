@@ -11,8 +11,8 @@
 #include "fuzz/script_convert.hpp"
 #include "fuzz/session_plan.hpp"
 #include "fuzz/session_player.hpp"
-#include "host/emulated_backend.hpp"
-#include "host/operations.hpp"
+#include "host/backends/emulated_backend.hpp"
+#include "host/backends/operations.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // timings by operand form and prefixes, transfers the components of the
 // instruction they land on, REP string instructions their start-up and each
 // repetition.
-#include "host/clocks386.hpp"
+#include "host/backends/clocks386.hpp"
 
 #include <gtest/gtest.h>
 

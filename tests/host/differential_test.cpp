@@ -8,10 +8,10 @@
 #include <random>
 #include <sstream>
 
-#include "host/call_script.hpp"
-#include "host/emulated_backend.hpp"
-#include "host/script_runner.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_script.hpp"
+#include "host/backends/emulated_backend.hpp"
+#include "host/calls/script_runner.hpp"
+#include "host/backends/session.hpp"
 
 namespace {
 

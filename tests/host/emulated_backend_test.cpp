@@ -2,7 +2,7 @@
 // driver's (near jump at 0, function table at 0x73, entry code at 0xDB): the
 // far-call frame, the machine models behind ports, window and interrupts, and
 // the faults that end a call.
-#include "host/emulated_backend.hpp"
+#include "host/backends/emulated_backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frame/dispatch.hpp"
-#include "host/memory_map.hpp"
+#include "host/backends/memory_map.hpp"
 #include "machine/machine.hpp"
 #include "tests/host/mz_bytes.hpp"
 

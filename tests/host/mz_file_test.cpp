@@ -1,6 +1,6 @@
 // The MZ reader: header fields, the load image the size fields delimit, the
 // relocation table, placing with relocation, and the sidecar symbol table.
-#include "host/mz_file.hpp"
+#include "host/backends/mz_file.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frame/dispatch.hpp"
-#include "host/mz_file.hpp"
+#include "host/backends/mz_file.hpp"
 #include "state/identity.h"
 
 namespace {

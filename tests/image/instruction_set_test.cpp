@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/mz_file.hpp"
+#include "host/backends/mz_file.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "host/recording.hpp"
-#include "host/recording_script.hpp"
-#include "host/script_runner.hpp"
+#include "host/recording/recording.hpp"
+#include "host/recording/recording_script.hpp"
+#include "host/calls/script_runner.hpp"
 #include "tests/recording/recording_support.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <random>
 #include <sstream>
 
-#include "host/recording.hpp"
-#include "host/recording_script.hpp"
+#include "host/recording/recording.hpp"
+#include "host/recording/recording_script.hpp"
 #include "tests/recording/recording_support.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/operations.hpp"
-#include "host/script_runner.hpp"
+#include "host/backends/operations.hpp"
+#include "host/calls/script_runner.hpp"
 
 namespace rectest {
 

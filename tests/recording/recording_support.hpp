@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/call_script.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_script.hpp"
+#include "host/backends/session.hpp"
 
 namespace rectest {
 

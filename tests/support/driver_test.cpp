@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/emulated_backend.hpp"
+#include "host/backends/emulated_backend.hpp"
 
 namespace vgwtest {
 

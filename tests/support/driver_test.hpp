@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "state/driver_data.hpp"
-#include "host/session.hpp"
+#include "host/backends/session.hpp"
 
 namespace vgwtest {
 

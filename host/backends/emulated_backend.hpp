@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/backend.hpp"
-#include "host/clocks386.hpp"
-#include "host/interrupt_injector.hpp"
-#include "host/mz_file.hpp"
+#include "host/backends/backend.hpp"
+#include "host/backends/clocks386.hpp"
+#include "host/backends/interrupt_injector.hpp"
+#include "host/backends/mz_file.hpp"
 #include "machine/machine.hpp"
 
 struct uc_struct;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frames_page.hpp"
+#include "host/pictures/frames_page.hpp"
 #include "machine/vga.hpp"
 
 namespace host {

@@ -1,9 +1,9 @@
-#include "host/interrupt_injector.hpp"
+#include "host/backends/interrupt_injector.hpp"
 
 #include <stdexcept>
 #include <string>
 
-#include "host/memory_map.hpp"
+#include "host/backends/memory_map.hpp"
 #include "machine/machine.hpp"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/decode_command.hpp"
+#include "host/recording/decode_command.hpp"
 
 #include <fstream>
 #include <iostream>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/recording.hpp"
-#include "host/recording_script.hpp"
+#include "host/recording/recording.hpp"
+#include "host/recording/recording_script.hpp"
 
 namespace host {
 

@@ -1,14 +1,14 @@
-#include "host/dosbox_command.hpp"
+#include "host/dosbox/dosbox_command.hpp"
 
 #include <cstdio>
 #include <fstream>
 
 #include <sstream>
 
-#include "host/call_file.hpp"
-#include "host/dosbox_runner.hpp"
-#include "host/picture.hpp"
-#include "host/script_runner.hpp"
+#include "host/calls/call_file.hpp"
+#include "host/dosbox/dosbox_runner.hpp"
+#include "host/pictures/picture.hpp"
+#include "host/calls/script_runner.hpp"
 
 namespace host {
 

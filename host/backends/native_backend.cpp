@@ -1,4 +1,4 @@
-#include "host/native_backend.hpp"
+#include "host/backends/native_backend.hpp"
 
 #include <algorithm>
 #include <array>

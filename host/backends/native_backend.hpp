@@ -3,7 +3,7 @@
 #pragma once
 
 #include "state/driver_data.hpp"
-#include "host/backend.hpp"
+#include "host/backends/backend.hpp"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/frames_page.hpp"
+#include "host/pictures/frames_page.hpp"
 
 #include <cstdio>
 #include <filesystem>

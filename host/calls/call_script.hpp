@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/operations.hpp"
+#include "host/backends/operations.hpp"
 
 namespace host {
 

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/backend.hpp"
-#include "host/interrupt_injector.hpp"
-#include "host/memory_map.hpp"
-#include "host/mz_file.hpp"
-#include "host/operations.hpp"
+#include "host/backends/backend.hpp"
+#include "host/backends/interrupt_injector.hpp"
+#include "host/backends/memory_map.hpp"
+#include "host/backends/mz_file.hpp"
+#include "host/backends/operations.hpp"
 #include "machine/machine.hpp"
 #include "platform/hw.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/mz_file.hpp"
+#include "host/backends/mz_file.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "host/clocks386.hpp"
+#include "host/backends/clocks386.hpp"
 
 #include <capstone/capstone.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/mz_file.hpp"
+#include "host/backends/mz_file.hpp"
 #include "machine/machine.hpp"
 
 namespace host {

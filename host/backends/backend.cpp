@@ -1,7 +1,7 @@
-#include "host/backend.hpp"
+#include "host/backends/backend.hpp"
 
-#include "host/emulated_backend.hpp"
-#include "host/native_backend.hpp"
+#include "host/backends/emulated_backend.hpp"
+#include "host/backends/native_backend.hpp"
 
 namespace host {
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "host/call_script.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_script.hpp"
+#include "host/backends/session.hpp"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/operations.hpp"
+#include "host/backends/operations.hpp"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "host/script_runner.hpp"
+#include "host/calls/script_runner.hpp"
 
 #include <cstdio>
 #include <map>

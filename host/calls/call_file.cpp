@@ -1,4 +1,4 @@
-#include "host/call_file.hpp"
+#include "host/calls/call_file.hpp"
 
 #include <fstream>
 #include <stdexcept>
@@ -9,7 +9,7 @@ namespace host {
 
 namespace {
 
-// The emulated host's data area in its segment (host/session.cpp): from
+// The emulated host's data area in its segment (host/backends/session.cpp): from
 // offset 0x10 to its stack, the HostInfoBlock first.
 constexpr uint32_t kDataStart = 0x0010;
 constexpr uint32_t kDataEnd = 0xFFF0 - 0x1000;

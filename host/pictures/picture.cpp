@@ -1,4 +1,4 @@
-#include "host/picture.hpp"
+#include "host/pictures/picture.hpp"
 
 #include <png.h>
 

@@ -32,7 +32,7 @@ inline constexpr uint16_t kImageBlockSlack = 0x40;
 // (a HLT at offset 0 that every far call returns to); the host keeps them free.
 inline constexpr uint16_t kHostTrapOffset = 0x0000;
 inline constexpr uint16_t kHostTrapBytes = 16;
-// The injected interrupts' handler (host/interrupt_injector.hpp), in DOS's
+// The injected interrupts' handler (host/backends/interrupt_injector.hpp), in DOS's
 // own memory below the arena, where a resident handler or the BIOS's would be.
 inline constexpr uint16_t kInterruptHandlerSegment = 0x00B0;  // past the environment
 inline constexpr uint32_t kInterruptHandlerEnd = 0x1000;

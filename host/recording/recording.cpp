@@ -1,9 +1,9 @@
-#include "host/recording.hpp"
+#include "host/recording/recording.hpp"
 
 #include <cstring>
 
 #include "dos/vgwrec/recording_format.h"
-#include "host/operations.hpp"
+#include "host/backends/operations.hpp"
 
 namespace host {
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <ostream>
 
-#include "host/call_script.hpp"
-#include "host/picture.hpp"
-#include "host/session.hpp"
+#include "host/calls/call_script.hpp"
+#include "host/pictures/picture.hpp"
+#include "host/backends/session.hpp"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/dosbox_runner.hpp"
+#include "host/dosbox/dosbox_runner.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,10 +1,10 @@
-#include "host/recording_script.hpp"
+#include "host/recording/recording_script.hpp"
 
 #include <cstdio>
 #include <map>
 #include <sstream>
 
-#include "host/operations.hpp"
+#include "host/backends/operations.hpp"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/emulated_backend.hpp"
+#include "host/backends/emulated_backend.hpp"
 
 #include <unicorn/unicorn.h>
 
@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "frame/dispatch.hpp"
-#include "host/interrupt_injector.hpp"
-#include "host/memory_map.hpp"
-#include "host/operations.hpp"
+#include "host/backends/interrupt_injector.hpp"
+#include "host/backends/memory_map.hpp"
+#include "host/backends/operations.hpp"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/call_script.hpp"
+#include "host/calls/call_script.hpp"
 
 #include <cctype>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "host/printable.hpp"
+#include "host/calls/printable.hpp"
 
 namespace host {
 

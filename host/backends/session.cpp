@@ -1,10 +1,10 @@
-#include "host/session.hpp"
+#include "host/backends/session.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/emulated_backend.hpp"
+#include "host/backends/emulated_backend.hpp"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/recording.hpp"
+#include "host/recording/recording.hpp"
 
 namespace host {
 
