@@ -2,7 +2,7 @@
 
 #include "areas/rectangles.hpp"
 #include "coords/lines.hpp"
-#include "raster/primitives.hpp"
+#include "raster/shape_rows.hpp"
 #include "shapes/magnitude.hpp"
 #include "shapes/pad.hpp"
 #include "shapes/row_span_table.hpp"
@@ -91,14 +91,15 @@ void scan_fill(int16_t* c) {
   }
   if (!begin_spans(t, first, count)) return;
   for (uint8_t e : kFillEdges) walk_edge(t, c + (e >> 4), c + (e & 15));
-  for (int16_t k = 0; k < t.count; ++k) {
+  ShapeRows rows;
+  for (int16_t k = t.low; k <= t.high; ++k) {
     const Span e = span_entry(k);
     const int16_t row = add16(row0, k);
     int16_t left = add16(e.min, col_shift), right = add16(e.max, col_shift);
     if (e.min > e.max || row < 0 || left > screen_max_x || right < 0) continue;
     if (left < 0) left = 0;
     if (right > screen_max_x) right = screen_max_x;
-    draw_segment(left, row, right, row);
+    shape_row(rows, left, right, row);
   }
 }
 
