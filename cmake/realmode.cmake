@@ -16,7 +16,7 @@
 # per-function optimize attribute instead.
 set(VGW_REALMODE_SPEED_OPT "-O2")
 set(VGW_REALMODE_SPEED_FILES
-  raster/adapter.cpp raster/primitives.cpp raster/shape_rows.cpp coords/lines.cpp coords/row_lines.cpp
+  raster/adapter.cpp raster/primitives.cpp coords/lines.cpp
   areas/bitmap_rows.cpp areas/read_back.cpp areas/grid_dots.cpp areas/turned_copy.cpp)
 set(vgw_rm_speed_files ${VGW_REALMODE_SPEED_FILES})
 separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
@@ -45,7 +45,7 @@ set(vgw_rm_file_opts
   "cursor/cursor.cpp=-Os"
   "cursor/offscreen_copy.cpp=-Os"
   "cursor/region_save.cpp=-Os"
-  "shapes/row_span_table.cpp=-O2"
+  "shapes/row_span_table.cpp=-Os"
   "shapes/wide_arc.cpp=-Os -fno-tree-loop-im -fno-ipa-sra"
   "shapes/wide_line.cpp=-Oz"
   "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im"

@@ -26,11 +26,15 @@ void row_line(ShapeRows& rows, int16_t x1, int16_t x2, int16_t y) {
   row = static_cast<int16_t>(row + s.org_y);
   a = static_cast<int16_t>(a + s.org_x);
   b = static_cast<int16_t>(b + s.org_x);
+  // Under OR a row drawn again changes nothing: at divisors above 1 the
+  // world rows that share a screen row often map to the same span.
+  if (rows.drawn && rows.row == row && rows.a == a && rows.b == b && s.raster_op == kRasterOr) return;
+  rows.drawn = true, rows.row = row, rows.a = a, rows.b = b;
   if (a == b) {
     shape_pixel(rows, a, row);
     return;
   }
-  shape_row_inline(rows, a, b, row);
+  shape_row(rows, a, b, row);
 }
 
 }  // namespace vgw

@@ -13,6 +13,9 @@ namespace vgw {
 
 struct ShapeRows {
   bool loaded = false;
+  // The screen row last drawn through row_line, from a to b.
+  bool drawn = false;
+  int16_t a = 0, b = 0, row = 0;
 };
 
 inline void load_colour(ShapeRows& rows) {
