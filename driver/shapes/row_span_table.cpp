@@ -42,7 +42,7 @@ bool begin_spans(RowSpanTable& t, int16_t first, int32_t count) {
   // extremes instead.
   int16_t min = add16(s.win_xmax, 2), max = sub16(s.win_xmin, 2);
   if (min <= max) min = INT16_MAX, max = INT16_MIN;
-  for (int16_t k = 0; k < t.count; ++k) write_entry(entry_at(k), min, max);
+  hw::far_fill_pairs(entry_at(0), as_unsigned(t.count), as_unsigned(min), as_unsigned(max));
   return true;
 }
 
