@@ -40,12 +40,12 @@ class Board {
 
 }  // namespace
 
-std::vector<BoardCall> dense_board(host::Session& s, BoardCounts* counts) {
+std::vector<BoardCall> dense_board(host::Session& s, BoardCounts* counts, std::string_view raster_mode) {
   Board b(s);
   b.add("set_scale", {4});
   b.add("set_window", {0, 0, kBoardWidth - 1, kBoardHeight - 1});
   b.add("set_origin", {0, 0});
-  b.add("normal_mode", {});
+  b.add(raster_mode, {});
   b.add("clear_rect", {0, 0, kBoardWidth - 1, kBoardHeight - 1});
   b.add("set_colour", {8});
   b.add("grid_dots", {100});

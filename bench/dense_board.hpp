@@ -26,7 +26,9 @@ struct BoardCounts {
 
 // The board's calls, its strings and bitmaps placed in the session's memory.
 // The display must be open with its buffers; the calls set the divisor, the
-// window and the origin themselves.
-std::vector<BoardCall> dense_board(host::Session& s, BoardCounts* counts = nullptr);
+// window and the origin themselves. `raster_mode` names the mode it draws in
+// (normal_mode, xor_mode or highlight_mode).
+std::vector<BoardCall> dense_board(host::Session& s, BoardCounts* counts = nullptr,
+                                   std::string_view raster_mode = "normal_mode");
 
 }  // namespace bench
