@@ -586,14 +586,16 @@ int main(int argc, char** argv) {
     }
     {
       // The calls that nest deepest: obround pads fill with wide lines, whose
-      // round ends are pads; arcs, bold lines and stroke text with escapes.
-      Bench b(image_path);
+      // round ends are pads; oblique and diagonal bands; arcs, bold lines and
+      // stroke text with escapes. The table is opened for divisor 3.
+      Bench b(image_path, 3);
       const hw::FarPtr text = b.session().place(counted("Stroke \x1b text at size 3"), "text");
       for (uint16_t scale : {1, 3}) {
         b.call("set_scale", {scale});
         b.call("pad", {512, 384, 200, 50, 1});
         b.call("pad", {512, 384, 50, 200, 1});
         b.call("wide_line", {100, 100, 900, 500, 41, 2});
+        b.call("wide_line", {100, 100, 500, 500, 41, 2});
         b.call("wide_line_rel", {100, 50, 41, 2});
         b.call("wide_arc", {512, 384, 612, 384, 512, 284, 100, 21});
         b.call("bold_line", {10, 10, 500, 300});
