@@ -490,7 +490,8 @@ int main(int argc, char** argv) {
   out << "\n## Redrawing a dense board\n\n"
          "The board of `bench/dense_board.cpp`, drawn as a host redraws it at divisor 4 (1,024 × 768 "
          "pixels showing 4,096 × 3,072 world units): the screen cleared, the grid of dots, "
-      << counts.traces << " traces of widths 9 to 41 with flat and round ends, " << counts.pads
+      << with_commas(static_cast<uint64_t>(counts.traces))
+      << " traces of widths 9 to 41 with flat and round ends, " << counts.pads
       << " round and obround pads, " << counts.arcs << " arcs, " << counts.bold_lines
       << " bold lines, " << counts.stroke_labels << " labels in the stroke font, " << counts.bitmaps
       << " turned bitmaps, and a title block of " << counts.bitmap_labels
@@ -560,8 +561,8 @@ int main(int argc, char** argv) {
   goal("bitmap text, 32 characters, aligned", "30,628", estimate_of("bitmap text, aligned"), "≤ 20,000");
   goal("bitmap text, 32 characters, odd column", "51,332", estimate_of("bitmap text, odd column"),
        "≤ 34,000");
-  goal("dense board, seconds on a 386DX-25", "10.14", fixed(board_seconds), "≤ 3");
-  goal("load image, bytes (with the VESA path and the interrupt reserve)", "28,656",
+  goal("dense board, seconds on a 386DX-25", "10.73", fixed(board_seconds), "≤ 3");
+  goal("load image, bytes (the goal with the VESA path and the interrupt reserve in)", "28,656",
        with_commas(load_bytes), "≤ 26,624");
 
   // ---- Stack ----
