@@ -108,14 +108,16 @@ int16_t negated_sign(int16_t v) {
   return v > 0 ? -1 : v < 0 ? 1 : 0;
 }
 
-// The screen segments a diagonal fill has drawn lately. Under OR a segment
-// drawn again changes no pixel, and at divisors above 1 neighbouring lines of
-// a band often map to the same one. A line with both ends in the window is
-// drawn unclipped, so its ends mapped (in the order `line` draws them) say
-// which pixels it sets; such a line already drawn only moves the
-// CurrentPoint. The centre line, which ends the fill, is always drawn.
+// The screen segments a diagonal fill has drawn lately, each with the bank it
+// left mapped. Under OR a segment drawn again changes no pixel, and at
+// divisors above 1 neighbouring lines of a band often map to the same one. A
+// line with both ends in the window is drawn unclipped, so its ends mapped (in
+// the order `line` draws them) say which pixels it sets; such a line already
+// drawn, with the bank it left still mapped, only moves the CurrentPoint: drawn
+// again it would leave everything as it is.
 struct DrawnSegments {
   ScreenPoint a[8], b[8];
+  uint8_t bank[8];
   uint8_t count = 0, next = 0;
 };
 
@@ -125,25 +127,30 @@ bool inside_window(int16_t x, int16_t y) {
 }
 
 void line_once(DrawnSegments& seen, const int16_t* q) {
-  if (g_driver.state.raster_op == kRasterOr && inside_window(q[0], q[1]) && inside_window(q[2], q[3])) {
-    ScreenPoint a = map_point(q[0], q[1]), b = map_point(q[2], q[3]);
-    if ((a.x == b.x && a.y > b.y) || (a.y == b.y && a.x > b.x)) {
-      const ScreenPoint t = a;
-      a = b;
-      b = t;
+  if (g_driver.state.raster_op != kRasterOr || !inside_window(q[0], q[1]) ||
+      !inside_window(q[2], q[3])) {
+    line_of(q);
+    return;
+  }
+  ScreenPoint a = map_point(q[0], q[1]), b = map_point(q[2], q[3]);
+  if ((a.x == b.x && a.y > b.y) || (a.y == b.y && a.x > b.x)) {
+    const ScreenPoint t = a;
+    a = b;
+    b = t;
+  }
+  for (uint8_t i = 0; i < seen.count; ++i) {
+    if (seen.a[i].x == a.x && seen.a[i].y == a.y && seen.b[i].x == b.x && seen.b[i].y == b.y &&
+        seen.bank[i] == g_driver.adapter.bank) {
+      move_to(q[2], q[3]);
+      return;
     }
-    for (uint8_t i = 0; i < seen.count; ++i) {
-      if (seen.a[i].x == a.x && seen.a[i].y == a.y && seen.b[i].x == b.x && seen.b[i].y == b.y) {
-        move_to(q[2], q[3]);
-        return;
-      }
-    }
-    seen.a[seen.next] = a;
-    seen.b[seen.next] = b;
-    seen.next = static_cast<uint8_t>((seen.next + 1) & 7);
-    if (seen.count < 8) ++seen.count;
   }
   line_of(q);
+  seen.a[seen.next] = a;
+  seen.b[seen.next] = b;
+  seen.bank[seen.next] = g_driver.adapter.bank;
+  seen.next = static_cast<uint8_t>((seen.next + 1) & 7);
+  if (seen.count < 8) ++seen.count;
 }
 
 // The band as parallel 45-degree lines: the copies of the centre line at

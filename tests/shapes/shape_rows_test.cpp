@@ -122,6 +122,85 @@ TEST_P(ShapeRowsTest, AScanFilledBandPaintsEachRowOnce) {
   }
 }
 
+// A filled diagonal band as its `line` calls: the copies of the centre line at
+// -(u, v) and (u, v), each followed by the diagonal that joins it to the next
+// copy inwards, stepping in to the centre line, which comes last.
+template <class T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Script diagonal_band_as_lines(int x1, int y1, int x2, int y2, int width) {
+  const int w = width | 1, off = ((w * 7071 + 5000) / 10000) >> 1;
+  int u = y2 > y1 ? off : -off, v = x2 < x1 ? off : -off;
+  const int sx = u > 0 ? -1 : u < 0 ? 1 : 0, sy = v > 0 ? -1 : v < 0 ? 1 : 0;
+  Script lines;
+  do {
+    for (int k : {-1, 1}) {
+      int q[4] = {x1 + k * u, y1 + k * v, x2 + k * u, y2 + k * v};
+      lines.push_back({"line", {q[0], q[1], q[2], q[3]}});
+      const int a = k < 0 ? 2 : 0;
+      q[a] += k * sx;
+      q[3 - a] += k * sy;
+      lines.push_back({"line", {q[0], q[1], q[2], q[3]}});
+    }
+    u += sx;
+    v += sy;
+  } while (v != 0);
+  lines.push_back({"line", {x1, y1, x2, y2}});
+  return lines;
+}
+
+TEST_P(ShapeRowsTest, ADiagonalBandLeavesWhatItsLinesLeave) {
+  // Video memory and the whole state record, the mapped bank among it, after
+  // the band and after its lines, at divisors where neighbouring lines share
+  // screen pixels, across rows 511 and 512, and with the centre line outside
+  // the window.
+  struct Case {
+    Script setup;
+    std::vector<int> band;
+  };
+  const std::vector<Case> cases = {
+      {{}, {300, 200, 500, 400, 21}},
+      {{{"set_scale", {4}}, {"set_window", {0, 0, 4095, 3071}}}, {1000, 1900, 1400, 2300, 41}},
+      {{{"set_scale", {4}}, {"set_window", {0, 0, 4095, 3071}}}, {2400, 1900, 2000, 2300, 41}},
+      {{{"set_scale", {3}}, {"set_window", {0, 0, 3071, 2303}}}, {900, 1700, 1300, 1300, 33}},
+      {{{"set_scale", {4}}, {"set_window", {1212, 0, 4095, 3071}}}, {1000, 1900, 1400, 2300, 41}},
+      {{{"set_scale", {2}}, {"set_window", {0, 0, 2047, 1535}}}, {700, 900, 1100, 1300, 41}},
+  };
+  // Bands ending near rows 511 and 512 with their centre line pushed off the
+  // screen by the origin, so that the copies beside it are the last lines drawn.
+  std::vector<Case> edge_cases;
+  for (int i = 0; i < 24; ++i) {
+    const int divisor = 2 + i % 3, y2 = 512 * divisor + (i / 3) % 8 - 4;
+    const int x1 = 40 * divisor + (i % 5), dir = i % 2 ? 1 : -1;
+    edge_cases.push_back({{{"set_scale", {divisor}},
+                           {"set_window", {0, 0, 1023 * divisor, 767 * divisor}},
+                           {"set_origin", {-(x1 / divisor) - (i % 4), 0}}},
+                          {x1 + (dir < 0 ? 100 * divisor : 0), y2 - 100 * divisor,
+                           x1 + (dir < 0 ? 0 : 100 * divisor), y2, 21 + 4 * (i % 6)}});
+  }
+  for (const Script& mode : {Script{}, Script{{"xor_mode", {}}}}) {
+    for (const Case& c : cases + edge_cases) {
+      const auto& b = c.band;
+      SCOPED_TRACE("band from " + std::to_string(b[0]) + ", " + std::to_string(b[1]) +
+                   (mode.empty() ? "" : " under XOR"));
+      auto after = [&](const Script& calls) {
+        host::Session s(options);
+        const hw::FarPtr seg = s.place_zero(2, "seg"), st = s.place_zero(1, "st");
+        s.call("open_display", {seg.segment, seg.offset, 4, st.segment, st.offset});
+        play(s, c.setup + mode + calls + Script{{"move_to", {b[2], b[3]}}});
+        std::vector<uint8_t> all = s.backend().state_bytes();
+        for (const auto& plane : s.machine().vga.planes()) all.insert(all.end(), plane.begin(), plane.end());
+        return all;
+      };
+      EXPECT_TRUE(after({{"wide_line", {b[0], b[1], b[2], b[3], b[4], 1}}}) ==
+                  after(diagonal_band_as_lines(b[0], b[1], b[2], b[3], b[4])));
+    }
+  }
+}
+
 VGW_ON_BOTH_BACKENDS(ShapeRowsTest);
 
 // The circular edges of arcs carry the root from row to row: that relies on
