@@ -45,6 +45,7 @@ set(vgw_rm_file_opts
   "cursor/cursor.cpp=-Os"
   "cursor/offscreen_copy.cpp=-Os"
   "cursor/region_save.cpp=-Os"
+  "frame/dispatch.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra"
   "frame/driver_entry.cpp=-Oz ${vgw_rm_lean} -fno-inline-small-functions"
   "shapes/row_span_table.cpp=-Oz ${vgw_rm_lean} -fno-tree-loop-optimize -fno-shrink-wrap -fno-optimize-sibling-calls"
   "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean}"

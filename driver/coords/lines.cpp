@@ -42,8 +42,9 @@ bool cut(int16_t& a_axis, int16_t& a_other, int16_t b_axis, int16_t b_other, int
 }
 
 // Cohen-Sutherland: only P0, the outside point, moves. False when nothing remains.
-// Compiled for size: only lines that cross the window come here.
-__attribute__((optimize("Os"))) bool clip(Segment& g) {
+// Compiled for size, without jump threading, which copies code: only lines
+// that cross the window come here.
+__attribute__((optimize("Os", "no-thread-jumps"))) bool clip(Segment& g) {
   const DrawState& s = g_driver.state;
   uint8_t code1 = outcode(g.x1, g.y1);
   for (uint8_t moves = 0;; ++moves) {
