@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/dense_board.hpp"
 #include "bench/generated_calls.hpp"
-#include "host/calls/call_script.hpp"
 #include "host/backends/clocks386.hpp"
 #include "host/backends/emulated_backend.hpp"
-#include "host/calls/script_runner.hpp"
+#include "host/backends/operations.hpp"
 #include "host/backends/session.hpp"
+#include "host/calls/call_script.hpp"
+#include "host/calls/script_runner.hpp"
 
 #ifndef VGW_IMAGE_MAP_PATH
 #define VGW_IMAGE_MAP_PATH ""
@@ -56,13 +58,14 @@ uint32_t g_host_stack = 0;
 
 class Bench {
  public:
-  explicit Bench(const std::string& image) {
+  // The display open with a ScaleTable for divisors up to max_divisor.
+  explicit Bench(const std::string& image, uint16_t max_divisor = 1) {
     host::SessionOptions o;
     o.backend = host::BackendKind::emulated;
     o.image_path = image;
     s_.emplace(o);
     const hw::FarPtr blocks = s_->place_zero(4, "blocks");
-    call("open_display", {blocks.segment, blocks.offset, 1, blocks.segment,
+    call("open_display", {blocks.segment, blocks.offset, max_divisor, blocks.segment,
                           static_cast<uint16_t>(blocks.offset + 2)});
     call("set_window", {0, 0, 1023, 767});
   }
@@ -78,8 +81,12 @@ class Bench {
 
   // A measured call; several measured calls add up.
   void measure(std::string_view op, std::initializer_list<uint16_t> words) {
+    measure(host::find_operation(op)->slot, std::vector<uint16_t>(words));
+  }
+  void measure(unsigned slot, const std::vector<uint16_t>& words) {
     const machine::VgaCounters before = s_->machine().vga.counters();
-    const host::CallResult r = call(op, words);
+    const host::CallResult r = s_->call(slot, std::span<const uint16_t>(words));
+    g_deepest[slot] = std::max(g_deepest[slot], r.stack_bytes);
     const machine::VgaCounters& after = s_->machine().vga.counters();
     cost_.instructions += r.instructions;
     cost_.clocks += r.clocks;
@@ -113,6 +120,7 @@ struct Row {
   bool less_fixed;     // per-unit figures after subtracting the one-pixel line's cost
   bool draws_nothing;  // the row touches neither the window nor a port
   std::function<void(Bench&)> run;
+  uint16_t max_divisor = 1;  // the ScaleTable open_display allocates
 };
 
 std::vector<uint8_t> counted(const std::string& text) {
@@ -137,6 +145,23 @@ std::vector<Row> rows() {
       const hw::FarPtr p = b.session().place(bits, "bitmap");
       b.call("move_to", {0, 200});
       b.measure("blit_bitmap", {p.segment, p.offset, 64, 8, x, 0, 63, 63, 0});
+    };
+  };
+  // Ten of a board's commonest shapes at divisor 4, in four directions.
+  auto board_shapes = [](bool pads) {
+    return [pads](Bench& b) {
+      b.call("set_scale", {4});
+      b.call("set_window", {0, 0, 4095, 3071});
+      for (uint16_t i = 0; i < 10; ++i) {
+        const uint16_t x = static_cast<uint16_t>(400 + 300 * i), y = static_cast<uint16_t>(800 + 150 * i);
+        static const int16_t kEnds[4][2] = {{160, 0}, {0, 160}, {113, 113}, {150, -60}};
+        if (pads) {
+          b.measure("pad", {x, y, static_cast<uint16_t>(i % 3 ? 40 : 60), 40, 1});
+        } else {
+          b.measure("wide_line", {x, y, static_cast<uint16_t>(x + kEnds[i % 4][0]),
+                                  static_cast<uint16_t>(y + kEnds[i % 4][1]), 25, 2});
+        }
+      }
     };
   };
   return {
@@ -174,6 +199,15 @@ std::vector<Row> rows() {
        false, blit(64)},
       {"64 × 64 blit, unaligned", "`blit_bitmap` 64 rows of 8 bytes at x 67", "byte", 512, false,
        false, blit(67)},
+      {"64 × 64 blit, turned", "`blit_bitmap` 64 × 64 at x 64, turned a quarter (orientation 1)",
+       "byte", 512, false, false,
+       [](Bench& b) {
+         std::vector<uint8_t> bits(64 * 8);
+         for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(0x5A ^ (i * 7));
+         const hw::FarPtr p = b.session().place(bits, "bitmap");
+         b.call("move_to", {0, 200});
+         b.measure("blit_bitmap", {p.segment, p.offset, 64, 8, 64, 0, 63, 63, 1});
+       }},
       {"full-screen read-back", "6 × `read_rows` of 128 rows", "byte", 98304, false, false,
        [](Bench& b) {
          const hw::FarPtr d = b.session().place_zero(6, "descriptor");
@@ -189,6 +223,10 @@ std::vector<Row> rows() {
       {"quarter ring", "`wide_arc` centre 512 384, ends 612 384 and 512 284, radius 100, width 21",
        "call", 1, false, false,
        [](Bench& b) { b.measure("wide_arc", {512, 384, 612, 384, 512, 284, 100, 21}); }},
+      {"short traces", "10 × `wide_line` of 160 units at divisor 4, width 25, round ends", "trace",
+       10, false, false, board_shapes(false), 4},
+      {"small pads", "10 × `pad` of radius 40 (and obround 60 × 40) at divisor 4, filled", "pad", 10,
+       false, false, board_shapes(true), 4},
       {"place the arrow", "`place_cursor` 1 500 300", "call", 1, false, false,
        [](Bench& b) {
          b.call("set_cursor_style", {0, 10});
@@ -358,7 +396,7 @@ int main(int argc, char** argv) {
   }
   for (Row& row : rows()) {
     std::cerr << "perf_table: " << row.path << "\n";
-    Bench b(image_path);
+    Bench b(image_path, row.max_divisor);
     row.run(b);
     std::optional<Cost> cost = b.cost();
     // An operation not yet built does nothing: it touches neither the window
@@ -370,6 +408,38 @@ int main(int argc, char** argv) {
     }
     results.emplace_back(std::move(row), cost);
   }
+
+  // ---- The dense board ----
+  Cost board;
+  std::map<unsigned, Cost> board_by_slot;
+  bench::BoardCounts counts;
+  size_t board_calls = 0;
+  {
+    std::cerr << "perf_table: dense board\n";
+    Bench b(image_path, 4);
+    const std::vector<bench::BoardCall> calls = bench::dense_board(b.session(), &counts);
+    Cost so_far;
+    for (const bench::BoardCall& c : calls) {
+      b.measure(c.slot, c.words);
+      Cost& op = board_by_slot[c.slot];
+      const Cost& now = b.cost();
+      op.instructions += now.instructions - so_far.instructions;
+      op.clocks += now.clocks - so_far.clocks;
+      op.io += now.io - so_far.io;
+      op.reads += now.reads - so_far.reads;
+      op.writes += now.writes - so_far.writes;
+      op.ports += now.ports - so_far.ports;
+      op.stack += 1;  // here: the number of calls
+      so_far = now;
+    }
+    board = b.cost();
+    board_calls = calls.size();
+  }
+  // A bus cycle to the card, a window access or an IN or OUT, takes about
+  // 720 ns: 18 processor clocks at 25 MHz.
+  const double kClockHz = 25e6;
+  const uint64_t board_bus = 18 * (board.reads + board.writes + board.io);
+  const double board_seconds = double(board.estimate()) / kClockHz;
 
   out << "# Performance of the real image\n\n"
          "Generated by `scripts/bench.sh` (the program `bench/perf_table.cpp`); do not edit by hand.\n\n"
@@ -420,6 +490,34 @@ int main(int argc, char** argv) {
         << "charged 4 clocks each.\n";
   }
 
+  out << "\n## Redrawing a dense board\n\n"
+         "The board of `bench/dense_board.cpp`, drawn as a host redraws it at divisor 4 (1,024 × 768 "
+         "pixels showing 4,096 × 3,072 world units): the screen cleared, the grid of dots, "
+      << with_commas(static_cast<uint64_t>(counts.traces))
+      << " traces of widths 9 to 41 with flat and round ends, " << counts.pads
+      << " round and obround pads, " << counts.arcs << " arcs, " << counts.bold_lines
+      << " bold lines, " << counts.stroke_labels << " labels in the stroke font, " << counts.bitmaps
+      << " turned bitmaps, and a title block of " << counts.bitmap_labels
+      << " labels in the bitmap font (at divisor 1): " << with_commas(board_calls)
+      << " calls in all. The bus part is the time of its bus cycles to the card, about 720 ns (18 "
+         "clocks) for each window access and each IN or OUT; the ratio is the whole time over it.\n\n"
+         "| instructions | window reads | window writes | port writes | 386 clocks | estimated clocks "
+         "| seconds on a 386DX-25 | of which bus | ratio |\n|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n"
+      << "| " << with_commas(board.instructions) << " | " << with_commas(board.reads) << " | "
+      << with_commas(board.writes) << " | " << with_commas(board.ports) << " | "
+      << with_commas(board.clocks) << " | " << with_commas(board.estimate()) << " | "
+      << fixed(board_seconds) << " | " << fixed(double(board_bus) / kClockHz) << " | "
+      << fixed(double(board.estimate()) / double(board_bus), 1) << " |\n";
+  out << "\nBy operation:\n\n| operation | calls | estimated clocks | share | of which bus | ratio |\n"
+         "|---|---:|---:|---:|---:|---:|\n";
+  for (const auto& [slot, c] : board_by_slot) {
+    const uint64_t bus = 18 * (c.reads + c.writes + c.io);
+    out << "| `" << host::operation_at(slot).name << "` | " << with_commas(c.stack) << " | "
+        << with_commas(c.estimate()) << " | " << fixed(100.0 * double(c.estimate()) / double(board.estimate()), 1)
+        << "% | " << with_commas(bus) << " | "
+        << (bus ? fixed(double(c.estimate()) / double(bus), 1) : std::string("–")) << " |\n";
+  }
+
   // ---- The goals ----
   auto have = [&](const char* path) { return measured.count(path) != 0; };
   auto get = [&](const char* path) { return measured.at(path); };
@@ -452,6 +550,23 @@ int main(int argc, char** argv) {
        have("full-screen read-back") ? fixed(get("full-screen read-back").reads / 98304.0) : pending, "1");
   const uint32_t load_bytes = image.load_size();
   goal("load image, bytes", "18,368 (with half the operations)", with_commas(load_bytes), "≤ 19,536");
+  out << "\nShapes and text at the speed of the bus, and a smaller image (estimated clocks; the figures "
+         "before are those of the image when that work began):\n\n"
+         "| figure | before | now | goal |\n|---|---:|---:|---:|\n";
+  auto estimate_of = [&](const char* path) {
+    return have(path) ? with_commas(get(path).estimate()) : pending;
+  };
+  goal("filled oblique trace (100, 100)-(900, 500), width 21", "1,001,699",
+       estimate_of("filled oblique trace"), "≤ 250,000");
+  goal("filled pad of radius 100", "360,016", estimate_of("filled pad"), "≤ 150,000");
+  goal("quarter ring of radius 100, width 21", "431,544", estimate_of("quarter ring"), "≤ 100,000");
+  goal("stroke text, 32 characters at size 2", "215,844", estimate_of("stroke text"), "≤ 110,000");
+  goal("bitmap text, 32 characters, aligned", "30,628", estimate_of("bitmap text, aligned"), "≤ 20,000");
+  goal("bitmap text, 32 characters, odd column", "51,332", estimate_of("bitmap text, odd column"),
+       "≤ 34,000");
+  goal("dense board, seconds on a 386DX-25", "10.73", fixed(board_seconds), "≤ 3");
+  goal("load image, bytes (the goal with the VESA path and the interrupt reserve in)", "28,656",
+       with_commas(load_bytes), "≤ 26,624");
 
   // ---- Stack ----
   {
@@ -475,14 +590,16 @@ int main(int argc, char** argv) {
     }
     {
       // The calls that nest deepest: obround pads fill with wide lines, whose
-      // round ends are pads; arcs, bold lines and stroke text with escapes.
-      Bench b(image_path);
+      // round ends are pads; oblique and diagonal bands; arcs, bold lines and
+      // stroke text with escapes. The table is opened for divisor 3.
+      Bench b(image_path, 3);
       const hw::FarPtr text = b.session().place(counted("Stroke \x1b text at size 3"), "text");
       for (uint16_t scale : {1, 3}) {
         b.call("set_scale", {scale});
         b.call("pad", {512, 384, 200, 50, 1});
         b.call("pad", {512, 384, 50, 200, 1});
         b.call("wide_line", {100, 100, 900, 500, 41, 2});
+        b.call("wide_line", {100, 100, 500, 500, 41, 2});
         b.call("wide_line_rel", {100, 50, 41, 2});
         b.call("wide_arc", {512, 384, 612, 384, 512, 284, 100, 21});
         b.call("bold_line", {10, 10, 500, 300});

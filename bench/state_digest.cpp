@@ -10,7 +10,9 @@
 // different sizes leave the rest of memory alike.
 //
 //   state_digest [--backend native|emulated] [--adapter ati|vesa[:GRAN[:WINDOWS]]]
-//                [--image FILE] [--seeds N] [--steps N] [SCRIPT ...]
+//                [--image FILE] [--seeds N] [--steps N] [--board-png FILE] [SCRIPT ...]
+//
+// --board-png writes the dense board, drawn under OR, as a picture.
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -21,10 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/dense_board.hpp"
 #include "bench/generated_calls.hpp"
+#include "host/backends/session.hpp"
 #include "host/calls/call_script.hpp"
 #include "host/calls/script_runner.hpp"
-#include "host/backends/session.hpp"
+#include "host/pictures/picture.hpp"
 #include "state/driver_data.hpp"
 
 namespace {
@@ -139,9 +143,23 @@ std::string screen_calls(host::Session& s, uint32_t seed, int steps) {
   return digest;
 }
 
+// The dense board of the redraw benchmark, drawn once in the raster mode named.
+std::string board(host::Session& s, std::string_view mode) {
+  const hw::FarPtr blocks = s.place_zero(4, "blocks");
+  Hash h;
+  auto note = [&](const host::CallResult& r) { h.word(r.ax), h.word(r.dx); };
+  note(s.call("open_display", {blocks.segment, blocks.offset, 4, blocks.segment,
+                               static_cast<uint16_t>(blocks.offset + 2)}));
+  for (const bench::BoardCall& c : bench::dense_board(s, nullptr, mode)) note(s.call(c.slot, std::span<const uint16_t>(c.words)));
+  hash_machine(h, s);
+  char digest[32];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h.h));
+  return digest;
+}
+
 int usage() {
   std::cerr << "usage: state_digest [--backend native|emulated] [--adapter ati|vesa[:GRAN[:WINDOWS]]] "
-               "[--image FILE] [--seeds N] [--steps N] [SCRIPT ...]\n";
+               "[--image FILE] [--seeds N] [--steps N] [--board-png FILE] [SCRIPT ...]\n";
   return 1;
 }
 
@@ -151,6 +169,7 @@ int main(int argc, char** argv) {
   host::SessionOptions options;
   options.image_block_paragraphs = kImageBlock;
   int seeds = 40, steps = 300;
+  std::string board_png;
   std::vector<std::string> scripts;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -167,6 +186,8 @@ int main(int argc, char** argv) {
       options.image_path = argv[++i];
     } else if (arg == "--seeds" && i + 1 < argc) {
       seeds = std::atoi(argv[++i]);
+    } else if (arg == "--board-png" && i + 1 < argc) {
+      board_png = argv[++i];
     } else if (arg == "--steps" && i + 1 < argc) {
       steps = std::atoi(argv[++i]);
     } else if (!arg.empty() && arg[0] == '-') {
@@ -187,6 +208,17 @@ int main(int argc, char** argv) {
     h.text(out.str());
     hash_machine(h, s);
     std::printf("%-40s %016llx\n", path.c_str(), static_cast<unsigned long long>(h.h));
+  }
+  for (const char* mode : {"normal_mode", "xor_mode", "highlight_mode"}) {
+    host::Session s(options);
+    std::string digest;
+    try {
+      digest = board(s, mode);
+    } catch (const std::exception& e) {
+      digest = std::string("fault: ") + e.what();
+    }
+    std::printf("%-40s %s\n", (std::string("dense board, ") + mode).c_str(), digest.c_str());
+    if (!board_png.empty() && std::string_view(mode) == "normal_mode") host::write_png(board_png, s.machine().vga);
   }
   for (int seed = 1; seed <= seeds; ++seed) {
     host::Session s(options);

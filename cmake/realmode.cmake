@@ -35,7 +35,7 @@ string(JOIN " " vgw_rm_lean ${vgw_rm_lean_passes})
 # which no path of the performance table, and none of the drawing loops above,
 # runs longer; each entry is FILE=FLAGS.
 set(vgw_rm_file_opts
-  "areas/blit.cpp=-Os"
+  "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars"
   "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations"
   "areas/read_back.cpp=-O2 -fno-expensive-optimizations"
   "areas/rectangles.cpp=-Os -fno-expensive-optimizations"
@@ -45,9 +45,11 @@ set(vgw_rm_file_opts
   "cursor/cursor.cpp=-Os"
   "cursor/offscreen_copy.cpp=-Os"
   "cursor/region_save.cpp=-Os"
-  "shapes/row_span_table.cpp=-Os"
-  "shapes/wide_arc.cpp=-Os -fno-tree-loop-im -fno-ipa-sra"
-  "shapes/wide_line.cpp=-Oz"
+  "frame/dispatch.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra"
+  "frame/driver_entry.cpp=-Oz ${vgw_rm_lean} -fno-inline-small-functions"
+  "shapes/row_span_table.cpp=-Oz ${vgw_rm_lean} -fno-tree-loop-optimize -fno-shrink-wrap -fno-optimize-sibling-calls"
+  "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean}"
+  "shapes/wide_line.cpp=-Oz -fno-tree-sra"
   "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im"
   "text/stroke_text.cpp=-Os -fno-expensive-optimizations")
 # The far entry keeps every register of the host (PUSHAD) before it calls a

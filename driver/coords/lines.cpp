@@ -42,7 +42,9 @@ bool cut(int16_t& a_axis, int16_t& a_other, int16_t b_axis, int16_t b_other, int
 }
 
 // Cohen-Sutherland: only P0, the outside point, moves. False when nothing remains.
-bool clip(Segment& g) {
+// Compiled for size, without jump threading, which copies code: only lines
+// that cross the window come here.
+__attribute__((optimize("Os", "no-thread-jumps"))) bool clip(Segment& g) {
   const DrawState& s = g_driver.state;
   uint8_t code1 = outcode(g.x1, g.y1);
   for (uint8_t moves = 0;; ++moves) {
@@ -159,7 +161,8 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void dashed_line_rel(int16_t dx, int16_t dy) {
   Segment g = start_line(dx, dy);
-  if (!clip(g)) return;
+  // The clipper passes a segment with both ends in the window on unchanged.
+  if (!(in_window(g.x0, g.y0) && in_window(g.x1, g.y1)) && !clip(g)) return;
   const ScreenPoint a = map_point(g.x0, g.y0), b = map_point(g.x1, g.y1);
   if (a.x == b.x && a.y == b.y) {
     plot_coloured_pixel(a.x, a.y);

@@ -47,6 +47,8 @@ struct VideoMode {
 //                          int16_t turn, uint16_t row_step, uint16_t runs);  // x-major line runs
 //   uint8_t  far_read8(FarPtr p);   void far_write8(FarPtr p, uint8_t v);
 //   uint16_t far_read16(FarPtr p);  void far_write16(FarPtr p, uint16_t v);
+//   void     far_fill_pairs(FarPtr p, uint16_t pairs, uint16_t first, uint16_t second);
+//                                    // the two words alternately, within the segment
 //   DosResult dos_allocate(uint16_t paragraphs);            // 48h
 //   uint16_t  dos_free(uint16_t segment);                   // 49h, returns error or 0
 //   DosResult dos_resize(uint16_t segment, uint16_t paras); // 4Ah

@@ -1,6 +1,7 @@
 #include "shapes/pad.hpp"
 
 #include "coords/lines.hpp"
+#include "coords/row_lines.hpp"
 #include "coords/scale.hpp"
 #include "raster/primitives.hpp"
 #include "shapes/wide_line.hpp"
@@ -37,22 +38,30 @@ bool paints_row(int16_t row, int16_t a, bool upper) {
   return offset % s.scale == 0 || (upper && row == s.win_ymax);
 }
 
+// A filled circle's rows, each drawn as `line` draws it, the colour loaded
+// once; the CurrentPoint ends at the right end of the last.
+struct DiscRows {
+  ShapeRows rows;
+  LastRow last;
+};
+
 // The rows a below and a above the centre, lower first, from x - b to x + b.
-void span_pair(const PadShape& p, int16_t a, int16_t b) {
+void span_pair(const PadShape& p, DiscRows& disc, int16_t a, int16_t b) {
   for (uint8_t upper = 0; upper < 2; ++upper) {
     const int16_t row = upper ? sub16(p.y, a) : add16(p.y, a);
-    if (paints_row(row, a, upper)) line(sub16(p.x, b), row, add16(p.x, b), row);
+    if (paints_row(row, a, upper)) row_line(disc.rows, disc.last, sub16(p.x, b), add16(p.x, b), row);
   }
 }
 
 // The midpoint circle of radius r: the octant points of an outline, or the
 // side spans of a filled circle and its cap spans at their widest.
 void midpoint_circle(const PadShape& p) {
+  DiscRows disc;
   const int16_t r = p.r;
   int16_t u = 0, v = r, d = sub16(1, r), e = 1, se = sub16(1, add16(r, r));
   do {
     if (p.filled)
-      span_pair(p, u, v);
+      span_pair(p, disc, u, v);
     else
       plot_octants(p, u, v);
     e = add16(e, 2);
@@ -60,18 +69,20 @@ void midpoint_circle(const PadShape& p) {
       se = add16(se, 2);
       d = add16(d, e);
     } else {
-      if (p.filled) span_pair(p, v, u);
+      if (p.filled) span_pair(p, disc, v, u);
       se = add16(se, 4);
       d = add16(d, se);
       v = sub16(v, 1);
     }
     u = add16(u, 1);
   } while (u < v);
-  if (u != v) return;
-  if (p.filled)
-    span_pair(p, u, v);
-  else
-    plot_octants(p, u, v);
+  if (u == v) {
+    if (p.filled)
+      span_pair(p, disc, u, v);
+    else
+      plot_octants(p, u, v);
+  }
+  if (disc.last.any) move_to(disc.last.x, disc.last.y);
 }
 
 }  // namespace

@@ -35,34 +35,67 @@ bool begin_spans(RowSpanTable& t, int16_t first, int32_t count) {
   t.origin_x = t.origin_y = 0;
   t.count = static_cast<int16_t>(count);
   t.last = add16(first, static_cast<int16_t>(count - 1));
+  t.low = t.count;
+  t.high = -1;
   // The minimum right of the window and the maximum left of it; a window so
   // wide (or turned round) that these would not mark the row empty takes the
   // extremes instead.
   int16_t min = add16(s.win_xmax, 2), max = sub16(s.win_xmin, 2);
   if (min <= max) min = INT16_MAX, max = INT16_MIN;
-  for (int16_t k = 0; k < t.count; ++k) write_entry(entry_at(k), min, max);
+  hw::far_fill_pairs(entry_at(0), as_unsigned(t.count), as_unsigned(min), as_unsigned(max));
   return true;
 }
 
-void record_span_point(const RowSpanTable& t, int16_t x, int16_t y) {
-  x = add16(x, t.origin_x);
+void record_span_run(RowSpanTable& t, int16_t x_from, int16_t x_to, int16_t y) {
+  x_from = add16(x_from, t.origin_x);
+  x_to = add16(x_to, t.origin_x);
   y = add16(y, t.origin_y);
   if (y < t.first || y > t.last) return;
   const int16_t k = sub16(y, t.first);
+  if (k < t.low) t.low = k;
+  if (k > t.high) t.high = k;
   Span e = span_entry(k);
   if (e.min > e.max) {
-    e.min = e.max = x;
-  } else if (x < e.min) {
-    e.min = x;
-  } else if (x > e.max) {
-    e.max = x;
+    e.min = x_from, e.max = x_to;
   } else {
-    return;
+    // Nothing to write when the entry already takes in the run.
+    if (x_from >= e.min && x_to <= e.max) return;
+    if (x_from < e.min) e.min = x_from;
+    if (x_to > e.max) e.max = x_to;
   }
   write_entry(entry_at(k), e.min, e.max);
 }
 
-void walk_points(const RowSpanTable& t, const int16_t* from, const int16_t* to, bool rounded) {
+void record_span_point(RowSpanTable& t, int16_t x, int16_t y) {
+  record_span_run(t, x, x, y);
+}
+
+namespace {
+
+// An x-major Bresenham walk from (x, y) to column end stays on a row until
+// the decision term steps y: each row's points are one run, recorded by its
+// ends.
+void walk_x_runs(RowSpanTable& t, int16_t x, int16_t y, int16_t end, int16_t d, int16_t straight,
+                 int16_t diagonal, int16_t step) {
+  int16_t start = x;
+  for (;;) {
+    if (x >= end) break;
+    if (d > 0) {
+      record_span_run(t, start, x, y);
+      y = add16(y, step);
+      d = add16(d, diagonal);
+      start = add16(x, 1);
+    } else {
+      d = add16(d, straight);
+    }
+    x = add16(x, 1);
+  }
+  record_span_run(t, start, x, y);
+}
+
+}  // namespace
+
+void walk_points(RowSpanTable& t, const int16_t* from, const int16_t* to, bool rounded) {
   // The walk runs along the major axis m; a diagonal walks as a y-major
   // line, whose decision term then steps x on every row.
   int16_t a[2] = {from[0], from[1]}, b[2] = {to[0], to[1]};
@@ -82,6 +115,10 @@ void walk_points(const RowSpanTable& t, const int16_t* from, const int16_t* to, 
   int16_t d = sub16(straight, major);
   if (major == 0) major = 1;  // a single point
   int16_t p[2] = {a[0], a[1]};
+  if (m == 0 && !rounded) {
+    walk_x_runs(t, a[0], a[1], b[0], d, straight, diagonal, step);
+    return;
+  }
   for (int16_t k = 0;; k = add16(k, 1)) {
     if (rounded)
       p[n] = add16(a[n], static_cast<int16_t>((mul32(k, across) + (major >> 1)) / major));

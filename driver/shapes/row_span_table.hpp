@@ -16,9 +16,12 @@ inline constexpr int16_t kMaxSpanRows = 2048;
 // The rows a table covers: entry k stands for row first + k, up to last.
 // Points are recorded relative to the origin (0, 0 unless the caller sets
 // it: an arc records points relative to its centre).
+// Entries low to high are the only ones a point reached (low > high while
+// none has): the others still hold their empty marks.
 struct RowSpanTable {
   int16_t first, last, count;
   int16_t origin_x, origin_y;
+  int16_t low, high;
 };
 
 // The table's row count at divisor 1: the window's rows from win_ymin down to
@@ -34,7 +37,11 @@ bool begin_spans(RowSpanTable& t, int16_t first, int32_t count);
 // Widens the entry of row y so that it takes in x, both relative to the
 // table's origin; rows outside the table are ignored. The first point of a
 // row sets both its ends.
-void record_span_point(const RowSpanTable& t, int16_t x, int16_t y);
+void record_span_point(RowSpanTable& t, int16_t x, int16_t y);
+
+// Records the points x_from to x_to (x_from <= x_to) of row y, relative to
+// the table's origin: the entry comes out as if each had been recorded.
+void record_span_run(RowSpanTable& t, int16_t x_from, int16_t x_to, int16_t y);
 
 // Records a point of the straight edge between two points (x, y pairs) for
 // every step along its longer axis, y when they are equal, from the end with
@@ -42,10 +49,10 @@ void record_span_point(const RowSpanTable& t, int16_t x, int16_t y);
 // walk (`rounded` false: the decision term steps it when it is above 0) or is
 // computed for each step and rounded, ties away from the start (`rounded`
 // true).
-void walk_points(const RowSpanTable& t, const int16_t* from, const int16_t* to, bool rounded);
+void walk_points(RowSpanTable& t, const int16_t* from, const int16_t* to, bool rounded);
 
 // Records every point of the Bresenham line between two points.
-inline void walk_edge(const RowSpanTable& t, const int16_t* from, const int16_t* to) {
+inline void walk_edge(RowSpanTable& t, const int16_t* from, const int16_t* to) {
   walk_points(t, from, to, false);
 }
 

@@ -1,10 +1,11 @@
 #include "shapes/wide_arc.hpp"
 
-#include "coords/lines.hpp"
+#include "coords/row_lines.hpp"
 #include "shapes/magnitude.hpp"
 #include "shapes/row_span_table.hpp"
 #include "state/driver_data.hpp"
 #include "state/int16.hpp"
+#include "state/state_ops.hpp"
 
 namespace vgw {
 
@@ -37,13 +38,17 @@ int16_t circle_x(const Arc& arc, int16_t y, int16_t r) {
 
 // The straight edge from p to q, centre-relative x, y pairs: a point for each
 // step along its longer axis, the other coordinate rounded.
-void radial_edge(const Arc& arc, const int16_t* p, const int16_t* q) {
+void radial_edge(Arc& arc, const int16_t* p, const int16_t* q) {
   walk_points(arc.t, p, q, true);
 }
 
 // The circle of radius r between two heights: one point on each row, for the
-// rows the table holds (the others would be ignored).
-void circle_edge(const Arc& arc, int16_t y_from, int16_t y_to, int16_t r) {
+// rows the table holds (the others would be ignored). isqrt32 of a value v up
+// to 32767 squared is the one g with g * g - g <= v < g * g + g (checked for
+// every such v), so while |y| <= r the root is carried from row to row: v
+// falls by 2y + 1 as y grows, and g steps down or up until v is between its
+// bounds again. Rows beyond the radius take isqrt32 itself.
+void circle_edge(Arc& arc, int16_t y_from, int16_t y_to, int16_t r) {
   if (y_from > y_to) {
     const int16_t v = y_from;
     y_from = y_to;
@@ -54,9 +59,26 @@ void circle_edge(const Arc& arc, int16_t y_from, int16_t y_to, int16_t r) {
                 bottom = int32_t{arc.t.last} - arc.t.origin_y;
   if (from < top) from = top;
   if (to > bottom) to = bottom;
-  for (int32_t y = from; y <= to; ++y) {
-    const int16_t row = static_cast<int16_t>(y);
-    record_span_point(arc.t, circle_x(arc, row, r), row);
+  if (from > to) return;
+  if (from < -int32_t{r} || to > r) {
+    for (int32_t y = from; y <= to; ++y) {
+      const int16_t row = static_cast<int16_t>(y);
+      record_span_point(arc.t, circle_x(arc, row, r), row);
+    }
+    return;
+  }
+  int16_t y = static_cast<int16_t>(from);
+  uint32_t v = umul32(as_unsigned(r), as_unsigned(r)) - static_cast<uint32_t>(mul32(y, y));
+  uint32_t g = isqrt32(v);
+  uint32_t low = g * g - g, high = g * g + g;
+  for (;;) {
+    const int16_t x = static_cast<int16_t>(g);
+    record_span_point(arc.t, arc.left ? sub16(0, x) : x, y);
+    if (y == to) return;
+    v -= static_cast<uint32_t>(2 * int32_t{y} + 1);
+    y = static_cast<int16_t>(y + 1);
+    while (v < low) high = low, --g, low -= 2 * g;
+    while (v >= high) low = high, ++g, high += 2 * g;
   }
 }
 
@@ -124,12 +146,16 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
   radial_edge(arc, c + 4, c + 6);
   circle_edge(arc, c[1], c[5], radius);
   circle_edge(arc, c[3], c[7], outer);
-  for (int16_t k = 0; k < arc.t.count; ++k) {
+  // Each row is drawn as `line` draws it, the colour loaded once; the
+  // CurrentPoint ends at the right end of the last row drawn.
+  ShapeRows painted;
+  LastRow last;
+  for (int16_t k = arc.t.low; k <= arc.t.high; ++k) {
     const Span e = span_entry(k);
     if (e.min > e.max || e.min > s.win_xmax || e.max < s.win_xmin) continue;
-    const int16_t row = add16(s.win_ymin, k);
-    line(e.min, row, e.max, row);
+    row_line(painted, last, e.min, e.max, add16(s.win_ymin, k));
   }
+  if (last.any) move_to(last.x, last.y);
 }
 
 }  // namespace vgw

@@ -2,7 +2,8 @@
 
 #include "areas/rectangles.hpp"
 #include "coords/lines.hpp"
-#include "raster/primitives.hpp"
+#include "coords/scale.hpp"
+#include "raster/shape_rows.hpp"
 #include "shapes/magnitude.hpp"
 #include "shapes/pad.hpp"
 #include "shapes/row_span_table.hpp"
@@ -91,19 +92,65 @@ void scan_fill(int16_t* c) {
   }
   if (!begin_spans(t, first, count)) return;
   for (uint8_t e : kFillEdges) walk_edge(t, c + (e >> 4), c + (e & 15));
-  for (int16_t k = 0; k < t.count; ++k) {
+  ShapeRows rows;
+  for (int16_t k = t.low; k <= t.high; ++k) {
     const Span e = span_entry(k);
     const int16_t row = add16(row0, k);
     int16_t left = add16(e.min, col_shift), right = add16(e.max, col_shift);
     if (e.min > e.max || row < 0 || left > screen_max_x || right < 0) continue;
     if (left < 0) left = 0;
     if (right > screen_max_x) right = screen_max_x;
-    draw_segment(left, row, right, row);
+    shape_row(rows, left, right, row);
   }
 }
 
 int16_t negated_sign(int16_t v) {
   return v > 0 ? -1 : v < 0 ? 1 : 0;
+}
+
+// The screen segments a diagonal fill has drawn lately, each with the bank it
+// left mapped. Under OR a segment drawn again changes no pixel, and at
+// divisors above 1 neighbouring lines of a band often map to the same one. A
+// line with both ends in the window is drawn unclipped, so its ends mapped (in
+// the order `line` draws them) say which pixels it sets; such a line already
+// drawn, with the bank it left still mapped, only moves the CurrentPoint: drawn
+// again it would leave everything as it is.
+struct DrawnSegments {
+  ScreenPoint a[8], b[8];
+  uint8_t bank[8];
+  uint8_t count = 0, next = 0;
+};
+
+bool inside_window(int16_t x, int16_t y) {
+  const DrawState& s = g_driver.state;
+  return x >= s.win_xmin && x <= s.win_xmax && y >= s.win_ymin && y <= s.win_ymax;
+}
+
+void line_once(DrawnSegments& seen, const int16_t* q) {
+  if (g_driver.state.raster_op != kRasterOr || !inside_window(q[0], q[1]) ||
+      !inside_window(q[2], q[3])) {
+    line_of(q);
+    return;
+  }
+  ScreenPoint a = map_point(q[0], q[1]), b = map_point(q[2], q[3]);
+  if ((a.x == b.x && a.y > b.y) || (a.y == b.y && a.x > b.x)) {
+    const ScreenPoint t = a;
+    a = b;
+    b = t;
+  }
+  for (uint8_t i = 0; i < seen.count; ++i) {
+    if (seen.a[i].x == a.x && seen.a[i].y == a.y && seen.b[i].x == b.x && seen.b[i].y == b.y &&
+        seen.bank[i] == g_driver.adapter.bank) {
+      move_to(q[2], q[3]);
+      return;
+    }
+  }
+  line_of(q);
+  seen.a[seen.next] = a;
+  seen.b[seen.next] = b;
+  seen.bank[seen.next] = g_driver.adapter.bank;
+  seen.next = static_cast<uint8_t>((seen.next + 1) & 7);
+  if (seen.count < 8) ++seen.count;
 }
 
 // The band as parallel 45-degree lines: the copies of the centre line at
@@ -113,6 +160,7 @@ int16_t negated_sign(int16_t v) {
 // lines changes nothing they draw.
 void diagonal_fill(const int16_t* p, int16_t u, int16_t v) {
   const int16_t sx = negated_sign(u), sy = negated_sign(v);
+  DrawnSegments seen;
   // Both loops stay rolled: unrolled they cost 200 bytes and save little.
   do {
 #pragma GCC unroll 1
@@ -120,11 +168,11 @@ void diagonal_fill(const int16_t* p, int16_t u, int16_t v) {
       int16_t q[4];
 #pragma GCC unroll 1
       for (uint8_t j = 0; j < 4; ++j) q[j] = add16(p[j], static_cast<int16_t>(k * (j & 1 ? v : u)));
-      line_of(q);
+      line_once(seen, q);
       const uint8_t a = k < 0 ? 2 : 0;
       q[a] = add16(q[a], static_cast<int16_t>(k * sx));
       q[3 - a] = add16(q[3 - a], static_cast<int16_t>(k * sy));
-      line_of(q);
+      line_once(seen, q);
     }
     u = add16(u, sx);
     v = add16(v, sy);

@@ -26,11 +26,11 @@ inline void write_split_row(uint16_t offset, uint8_t bits, uint8_t shift) {
 
 // One banner string from column sx on, eight columns a character; control
 // characters take a blank cell.
-void draw_banner_text(const char* text, int16_t& sx) {
+void draw_banner_text(const char* text, int16_t& sx, bool& loaded) {
   for (;; ++text) {
     const uint8_t c = static_cast<uint8_t>(*text & 0x7F);
     if (c == 0) return;
-    if (c >= kFirstGlyph) draw_glyph(c, sx, kBannerRow);
+    if (c >= kFirstGlyph) draw_glyph(c, sx, kBannerRow, loaded);
     sx = static_cast<int16_t>(sx + kCellWidth);
   }
 }
@@ -48,7 +48,7 @@ HostString to_counted_string(int16_t max_len, hw::FarPtr string) {
 }
 
 // Compiled for speed: this is the per-row loop of all bitmap text.
-__attribute__((optimize("O2"))) void draw_glyph(uint8_t code, int16_t sx, int16_t sy) {
+__attribute__((optimize("O2"))) void draw_glyph(uint8_t code, int16_t sx, int16_t sy, bool& loaded) {
   // Nothing clips text against the screen, so a cell that would not lie
   // wholly on it is left out: its rows would otherwise wrap into other rows
   // or reach the off-screen area below row 767.
@@ -56,7 +56,9 @@ __attribute__((optimize("O2"))) void draw_glyph(uint8_t code, int16_t sx, int16_
       as_unsigned(sub16(sy, kGlyphRows - 1)) > kScreenHeight - kGlyphRows) {
     return;
   }
-  apply_colour();
+  // The colour and raster operation, once for the string: nothing between its
+  // glyphs writes those registers.
+  if (!loaded) apply_colour(), loaded = true;
   uint16_t offset = frame_address(sx, sy);
   const uint8_t g = static_cast<uint8_t>(code & 0x7F);
   if (g < kFirstGlyph) return;
@@ -64,8 +66,14 @@ __attribute__((optimize("O2"))) void draw_glyph(uint8_t code, int16_t sx, int16_
   const uint8_t* const top = bits + (kGlyphRows - 1);
   const uint8_t shift = static_cast<uint8_t>(sx & 7);
   // Bottom row first, walking up 128 bytes a row. Only the step from row 512
-  // to row 511 wraps the offset, to row 511's offset in bank 0, which it maps.
-  if (shift == 0) {
+  // to row 511 wraps the offset, to row 511's offset in bank 0, which it maps;
+  // a cell wholly in one bank is written without the test.
+  const bool one_bank = sy < kBankRows || sy - (kGlyphRows - 1) >= kBankRows;
+  if (shift == 0 && one_bank) {
+#pragma GCC unroll 8
+    for (uint8_t i = 0; i < kGlyphRows; ++i)
+      latched_write(static_cast<uint16_t>(offset - i * kRowBytes), bits[i]);
+  } else if (shift == 0) {
     for (;; offset = static_cast<uint16_t>(offset - kRowBytes)) {
       latched_write(offset, *bits);
       if (bits++ == top) break;
@@ -111,8 +119,9 @@ void draw_bitmap_string(HostString s) {
   if (end > s.count) end = s.count;
   int16_t sx = add16(add16(sub16(x, st.win_xmin), st.org_x), static_cast<int16_t>(first << 3));
   const int16_t sy = add16(sub16(y, st.win_ymin), st.org_y);
+  bool loaded = false;
   for (uint8_t k = static_cast<uint8_t>(first); k < end; ++k, sx = add16(sx, kCellWidth)) {
-    draw_glyph(char_at(s, k), sx, sy);
+    draw_glyph(char_at(s, k), sx, sy, loaded);
   }
 }
 
@@ -139,8 +148,9 @@ void text_cstr_entry(bool relative, int16_t max_len, hw::FarPtr string, int16_t 
 
 void show_banner() {
   int16_t sx = 0;
-  draw_banner_text(vgw_device_name, sx);
-  draw_banner_text(kVersionText, sx);
+  bool loaded = false;
+  draw_banner_text(vgw_device_name, sx, loaded);
+  draw_banner_text(kVersionText, sx, loaded);
 }
 
 }  // namespace vgw

@@ -38,8 +38,10 @@ HostString to_counted_string(int16_t max_len, hw::FarPtr string);
 void draw_bitmap_string(HostString s);
 
 // Draws one character with its bottom row on screen row sy and its left
-// column at sx; bit 7 of code adds the overbar.
-void draw_glyph(uint8_t code, int16_t sx, int16_t sy);
+// column at sx; bit 7 of code adds the overbar. The colour and raster
+// operation are loaded for the first character of a string that reaches the
+// screen, which sets `loaded`.
+void draw_glyph(uint8_t code, int16_t sx, int16_t sy, bool& loaded);
 
 // Where a text call starts: at (x, y) itself for the absolute operations, at
 // the CurrentPoint moved by (x, y) for the relative ones. The CurrentPoint is

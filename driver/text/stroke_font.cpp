@@ -1,7 +1,8 @@
 // The stroke lists of the font, each written as the pen movements it makes:
 // M(dx, dy) moves the pen, D(dx, dy) draws to the moved position, in font
-// units with y growing downwards. The compiler packs them into the movement
-// words and the two indexes, and checks the geometry of every character.
+// units with y growing downwards. The compiler packs them into the table of
+// distinct movement words, the lists of their one-byte indexes and the two
+// indexes of lists, and checks the geometry of every character.
 #include "text/stroke_font.hpp"
 
 namespace vgw {
@@ -14,6 +15,7 @@ void stroke_font_fault_list_for_a_shared_code();
 void stroke_font_fault_code_without_a_list();
 void stroke_font_fault_character_leaves_its_cell();
 void stroke_font_fault_character_does_not_end_8_units_right();
+void stroke_font_fault_distinct_word_count_changed();
 
 namespace {
 
@@ -398,41 +400,55 @@ constexpr uint32_t kStrokeSource[] = {
 };
 // clang-format on
 
-// Every tag but the first becomes the end word of the list before it, and the
-// last list gets one: the packed lists take exactly as many words as the source.
-inline constexpr uint16_t kStrokeWords = sizeof(kStrokeSource) / sizeof(kStrokeSource[0]);
+// Every tag but the first becomes the end of the list before it, and the
+// last list gets one: the packed lists take exactly as many bytes as the
+// source has items.
+inline constexpr uint16_t kStrokeBytes = sizeof(kStrokeSource) / sizeof(kStrokeSource[0]);
 inline constexpr uint8_t kSpace = 0x20;
 inline constexpr uint8_t kFirstSharedMain = 0x16, kFirstSharedAlternate = 0x1B;
 
-// The main index, then the alternate index: word offsets into `words`.
+// The main index, then the alternate index: offsets into `lists`.
 struct StrokeFontTable {
   uint16_t index[kMainGlyphs + kAlternateGlyphs];
-  uint16_t words[kStrokeWords];
+  uint8_t lists[kStrokeBytes];
+  StrokeWordTable distinct;
+  uint16_t count;
 };
 
 // A printable character stays in its cell: x from 0 to 8, y from the cap
 // line (-7) to the descender line (2), and it ends at (8, 0).
-consteval void check_character(const uint16_t* list) {
+consteval void check_character(const StrokeFontTable& font, const uint8_t* list) {
   int16_t x = 0, y = 0;
   for (; *list != 0; ++list) {
-    x = static_cast<int16_t>(x + pen_dx(*list));
-    y = static_cast<int16_t>(y + pen_dy(*list));
+    const uint16_t w = font.distinct.word[*list];
+    x = static_cast<int16_t>(x + pen_dx(w));
+    y = static_cast<int16_t>(y + pen_dy(w));
     if (x < 0 || x > 8 || y < -7 || y > 2) stroke_font_fault_character_leaves_its_cell();
   }
   if (x != 8 || y != 0) stroke_font_fault_character_does_not_end_8_units_right();
 }
 
+// The index of a movement word in the distinct words, added in the order of
+// first use; index 0 is the end word.
+consteval uint8_t word_index(StrokeWordTable& distinct, uint16_t& count, uint16_t w) {
+  for (uint16_t i = 0; i < count; ++i)
+    if (distinct.word[i] == w) return static_cast<uint8_t>(i);
+  if (count == kStrokeWordCount) stroke_font_fault_distinct_word_count_changed();
+  distinct.word[count] = w;
+  return static_cast<uint8_t>(count++);
+}
+
 consteval StrokeFontTable pack_strokes() {
   StrokeFontTable font{};
   bool has_main[kMainGlyphs] = {}, has_alternate[kAlternateGlyphs] = {};
-  uint16_t out = 0;
+  uint16_t out = 0, distinct = 1;  // word 0, the end word, is index 0
   bool first = true;
   for (uint32_t item : kStrokeSource) {
     if (item < kMainTag) {
-      font.words[out++] = static_cast<uint16_t>(item);
+      font.lists[out++] = word_index(font.distinct, distinct, static_cast<uint16_t>(item));
       continue;
     }
-    if (!first) font.words[out++] = 0;
+    if (!first) font.lists[out++] = 0;
     first = false;
     const bool alternate = (item & kAlternateTag) != 0;
     const uint8_t code = static_cast<uint8_t>(item & 0xFF);
@@ -443,7 +459,8 @@ consteval StrokeFontTable pack_strokes() {
     seen = true;
     font.index[alternate ? kMainGlyphs + code : code] = out;
   }
-  font.words[out++] = 0;
+  font.lists[out++] = 0;
+  font.count = distinct;
   for (uint8_t g = kFirstSharedMain; g < kSpace; ++g) {
     if (has_main[g]) stroke_font_fault_list_for_a_shared_code();
     has_main[g] = true;
@@ -457,16 +474,19 @@ consteval StrokeFontTable pack_strokes() {
     if (!seen) stroke_font_fault_code_without_a_list();
   for (bool seen : has_alternate)
     if (!seen) stroke_font_fault_code_without_a_list();
-  for (uint8_t g = kSpace; g < kMainGlyphs; ++g) check_character(&font.words[font.index[g]]);
+  for (uint8_t g = kSpace; g < kMainGlyphs; ++g) check_character(font, &font.lists[font.index[g]]);
   return font;
 }
 
 constexpr StrokeFontTable StrokeFont = pack_strokes();
+static_assert(StrokeFont.count == kStrokeWordCount, "the distinct words fill the table");
 
 }  // namespace
 
-const uint16_t* stroke_list(uint8_t g, bool alternate) {
-  return &StrokeFont.words[StrokeFont.index[alternate ? kMainGlyphs + g : g]];
+constinit const StrokeWordTable StrokeWords = StrokeFont.distinct;
+
+const uint8_t* stroke_list(uint8_t g, bool alternate) {
+  return &StrokeFont.lists[StrokeFont.index[alternate ? kMainGlyphs + g : g]];
 }
 
 }  // namespace vgw

@@ -1,5 +1,6 @@
-// The stroke font: for each code a list of pen movements, ended by the word
-// 0x0000. A movement word holds dx in bits 0-7 (signed) and dy in bits 8-14
+// The stroke font: for each code a list of pen movements, one byte each: the
+// index of the movement's word in the table of the font's distinct words,
+// where index 0 is the end word 0x0000 that ends a list. A movement word holds dx in bits 0-7 (signed) and dy in bits 8-14
 // (signed, -64 to 63, positive downwards), in font units relative to the pen;
 // bit 15 set draws a line to the new position, clear only moves the pen.
 //
@@ -27,13 +28,24 @@ constexpr int16_t pen_dy(uint16_t word) {
   return static_cast<int16_t>(static_cast<int8_t>((word >> 7) & 0xFE) >> 1);
 }
 
+// The font's distinct movement words, the end word first.
+inline constexpr uint16_t kStrokeWordCount = 213;
+struct StrokeWordTable {
+  uint16_t word[kStrokeWordCount];
+};
+extern const StrokeWordTable StrokeWords;
+
+inline uint16_t stroke_word(uint8_t index) {
+  return StrokeWords.word[index];
+}
+
 // The stroke list of code g from the main index (g below 128) or from the
 // alternate index (g below 32).
-const uint16_t* stroke_list(uint8_t g, bool alternate);
-inline const uint16_t* main_stroke_list(uint8_t g) {
+const uint8_t* stroke_list(uint8_t g, bool alternate);
+inline const uint8_t* main_stroke_list(uint8_t g) {
   return stroke_list(g, false);
 }
-inline const uint16_t* alternate_stroke_list(uint8_t g) {
+inline const uint8_t* alternate_stroke_list(uint8_t g) {
   return stroke_list(g, true);
 }
 

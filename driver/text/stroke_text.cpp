@@ -33,9 +33,9 @@ bool falls_back(HostString s, int16_t size) {
 }
 
 // Draws one stroke list at m font units a unit, from the CurrentPoint.
-void draw_strokes(const uint16_t* list, int16_t m) {
+__attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m) {
   for (; *list != 0; ++list) {
-    const uint16_t w = *list;
+    const uint16_t w = stroke_word(*list);
     const int16_t ddx = mul16(pen_dx(w), m), ddy = mul16(pen_dy(w), m);
     if (w & kPenDraws) {
       line_rel(ddx, ddy);

@@ -17,9 +17,9 @@ uint16_t w(int v) {
   return static_cast<uint16_t>(v);
 }
 
-std::vector<uint16_t> list_words(const uint16_t* list) {
+std::vector<uint16_t> list_words(const uint8_t* list) {
   std::vector<uint16_t> out;
-  for (; *list != 0; ++list) out.push_back(*list);
+  for (; *list != 0; ++list) out.push_back(vgw::stroke_word(*list));
   return out;
 }
 
@@ -109,11 +109,11 @@ class Reference {
     s.call("set_scale", {scale});
   }
   // A stroke list at m units a font unit, from (x, y).
-  void strokes(const uint16_t* list, int x, int y, int m) {
+  void strokes(const uint8_t* list, int x, int y, int m) {
     s.call("move_to", {w(x), w(y)});
-    for (; *list != 0; ++list)
-      s.call(*list & 0x8000 ? "line_rel" : "move_rel",
-             {w(vgw::pen_dx(*list) * m), w(vgw::pen_dy(*list) * m)});
+    for (const uint16_t word : list_words(list))
+      s.call(word & 0x8000 ? "line_rel" : "move_rel",
+             {w(vgw::pen_dx(word) * m), w(vgw::pen_dy(word) * m)});
   }
   void line(int x1, int y1, int x2, int y2) { s.call("line", {w(x1), w(y1), w(x2), w(y2)}); }
   void text(const std::vector<uint8_t>& chars, int x, int y) {
@@ -125,10 +125,10 @@ class Reference {
   host::Session s;
 };
 
-const uint16_t* main_list(int g) {
+const uint8_t* main_list(int g) {
   return vgw::main_stroke_list(static_cast<uint8_t>(g));
 }
-const uint16_t* alt_list(int g) {
+const uint8_t* alt_list(int g) {
   return vgw::alternate_stroke_list(static_cast<uint8_t>(g));
 }
 

@@ -68,6 +68,7 @@ uint8_t far_read8(FarPtr p);
 void far_write8(FarPtr p, uint8_t value);
 uint16_t far_read16(FarPtr p);
 void far_write16(FarPtr p, uint16_t value);
+void far_fill_pairs(FarPtr p, uint16_t pairs, uint16_t first, uint16_t second);
 DosResult dos_allocate(uint16_t paragraphs);
 uint16_t dos_free(uint16_t segment);
 DosResult dos_resize(uint16_t segment, uint16_t paragraphs);

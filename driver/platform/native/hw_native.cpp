@@ -50,6 +50,14 @@ void far_write16(FarPtr p, uint16_t value) {
   far_write8(p, static_cast<uint8_t>(value));
   far_write8(next(p), static_cast<uint8_t>(value >> 8));
 }
+void far_fill_pairs(FarPtr p, uint16_t pairs, uint16_t first, uint16_t second) {
+  for (; pairs != 0; --pairs) {
+    far_write16(p, first);
+    p.offset = static_cast<uint16_t>(p.offset + 2);
+    far_write16(p, second);
+    p.offset = static_cast<uint16_t>(p.offset + 2);
+  }
+}
 
 DosResult dos_allocate(uint16_t paragraphs) { return from_reply(m().dos.allocate(paragraphs)); }
 uint16_t dos_free(uint16_t segment) {

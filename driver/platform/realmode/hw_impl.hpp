@@ -208,6 +208,22 @@ inline void far_write16(FarPtr p, uint16_t value) {
       : "rm,rm,rm"(p.segment), "b,S,D"(p.offset), "Q,Q,Q"(value));
 }
 
+// Writes the words `first` and `second` alternately, `pairs` times, from p on
+// with a string store of a doubleword a pair; the run must not pass the
+// segment's end.
+inline void far_fill_pairs(FarPtr p, uint16_t pairs, uint16_t first, uint16_t second) {
+  const uint32_t pair = uint32_t{first} | (uint32_t{second} << 16);
+  uint16_t segment;
+  asm volatile(
+      "movw %w[seg], %%es\n\t"
+      "rep stosl\n\t"
+      "movw %%ds, %w[s]\n\t"
+      "movw %w[s], %%es"
+      : "+D"(p.offset), "+c"(pairs), [s] "=&r"(segment)
+      : [seg] "r"(p.segment), "a"(pair)
+      : "memory");
+}
+
 inline uint16_t rom_read16(uint16_t offset) {
   return far_read16(FarPtr{offset, realmode::kRomSegment});
 }
