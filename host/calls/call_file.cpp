@@ -70,7 +70,8 @@ DataLayout lay_out_data(const CallScript& script) {
 
 std::vector<uint8_t> compile_call_file(const CallScript& script, uint16_t host_magic) {
   const DataLayout layout = lay_out_data(script);
-  std::vector<uint8_t> out(VGW_CALL_FILE_MAGIC, VGW_CALL_FILE_MAGIC + 4);
+  const char* const magic = VGW_CALL_FILE_MAGIC;  // its four letters, without the terminator
+  std::vector<uint8_t> out(magic, magic + 4);
   put16(out, VGW_CALL_FILE_VERSION);
   put16(out, host_magic);
   put16(out, layout.info_offset);

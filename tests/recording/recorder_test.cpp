@@ -56,6 +56,22 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleSession,
                            return n.substr(0, n.find('.'));
                          });
 
+// The host's environment and the injected interrupts' handler share DOS's low
+// memory: recording under interrupts changes nothing the host sees either.
+TEST(Recorder, RecordsUnderInjectedInterrupts) {
+  rectest::TempDir dir;
+  const host::CallScript script = rectest::example("cursor.calls");
+  host::SessionOptions options;
+  options.interrupts = {97, 512};
+  const Played plain = rectest::play(script, options);
+  const Played recorded = rectest::play_recorded(script, (dir / "session.log").string(), false, options);
+  EXPECT_EQ(recorded.results, plain.results);
+  EXPECT_TRUE(recorded.vram == plain.vram);
+  EXPECT_EQ(recorded.guard_records, 0u);
+  const host::Recording rec = recording_of(dir / "session.log");
+  EXPECT_FALSE(rec.damage_offset) << rec.damage;
+}
+
 const host::RecordedRegion& only_read(const host::RecordedCall& c) {
   EXPECT_EQ(c.read.size(), 1u) << "slot " << int(c.slot);
   return c.read.at(0);
