@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fuzzes whole host sessions of the driver.
 #
-#   scripts/fuzz.sh smoke      the CI smoke: 60 s of libFuzzer on the native build and,
-#                              beside it, the whole corpus on both backends in lockstep;
-#                              then the inputs libFuzzer added, on both backends
+#   scripts/fuzz.sh smoke      the CI smoke: 60 s of libFuzzer on the native build from the
+#                              seeds and, beside it, the committed corpus replayed once under
+#                              the sanitizers and the whole corpus on both backends in
+#                              lockstep; then up to 200 of the inputs libFuzzer added, on both
+#                              backends
 #   scripts/fuzz.sh campaign   the long campaign on all cores, or $JOBS (see the options below)
 #   scripts/fuzz.sh coverage   the coverage of driver/ that the corpus reaches (lines, branches)
 #
@@ -30,6 +32,7 @@ build_jobs=${BUILD_JOBS:-5}
 round=300
 seed_base=0
 smoke_seconds=60
+smoke_added=200
 while [ $# -gt 0 ]; do
   case "$1" in
     --native-calls) native_calls=$2; shift 2 ;;
@@ -140,23 +143,40 @@ case "$mode" in
       echo "== clang is not installed: the native fuzzing is skipped, the corpus still plays"
     fi
     echo "== the seeds and the committed corpus on both backends$(have_clang && echo ", beside ${smoke_seconds} s of fuzzing the native build")"
-    # libFuzzer keeps a core of its own and the first claim on the processor:
-    # the corpus plays in one process fewer, at a lower priority, so that the
-    # fuzzing's fixed time is not spent waiting for it.
+    # libFuzzer keeps two cores of its own (the replay and the fuzzing below)
+    # and the first claim on the processor: the corpus plays in two processes
+    # fewer, at a lower priority, so that the fuzzing's fixed time is not spent
+    # waiting for it.
     play_jobs=$jobs
     if have_clang; then
-      [ "$jobs" -gt 1 ] && play_jobs=$((jobs - 1))
+      [ "$jobs" -gt 2 ] && play_jobs=$((jobs - 2))
       play_nice=(nice -n 15)
     fi
     play_corpus "$play_jobs" "$work/seeds" "${committed[@]}" > "$work/corpus-before.out" 2>&1 &
     play_pid=$!
     play_nice=()
     if have_clang; then
-      mkdir -p "$work/logs"
-      (cd "$work/logs" &&
+      mkdir -p "$work/logs/replay" "$work/logs/fuzz"
+      # The committed corpus once under the sanitizers (-runs=0 only replays
+      # it), beside the fuzzing proper, which starts from the seeds: reloading
+      # the whole corpus would take most of its fixed time.
+      replay_pid=
+      if [ ${#committed[@]} -gt 0 ]; then
+        (cd "$work/logs/replay" &&
+          "$target" -runs=0 -timeout=60 -rss_limit_mb=4096 -max_len=16384 \
+            -artifact_prefix="$work/artifacts/" "${committed[@]}" 2>"$work/logs/replay.log" || true) &
+        replay_pid=$!
+      fi
+      (cd "$work/logs/fuzz" &&
         "$target" -max_total_time="$smoke_seconds" -timeout=60 -rss_limit_mb=4096 -max_len=16384 -len_control=10 \
-          -artifact_prefix="$work/artifacts/" "$work/corpus" "$work/seeds" "${committed[@]}" 2>"$work/logs/smoke.log" ||
+          -artifact_prefix="$work/artifacts/" "$work/corpus" "$work/seeds" 2>"$work/logs/smoke.log" ||
         true)
+      if [ -n "$replay_pid" ]; then
+        wait "$replay_pid" || true
+        echo "the committed corpus under the sanitizers:"
+        grep -E '^(vgw-fuzz:|Done)' "$work/logs/replay.log" || tail -5 "$work/logs/replay.log"
+      fi
+      echo "${smoke_seconds} s of fuzzing from the seeds:"
       grep -E '^(vgw-fuzz:|Done|#[0-9]+ +DONE)' "$work/logs/smoke.log" || tail -5 "$work/logs/smoke.log"
       collect_findings || status=1
     fi
@@ -164,8 +184,18 @@ case "$mode" in
     cat "$work/corpus-before.out"
     rm -f "$work/corpus-before.out"
     if [ -n "$(ls -A "$work/corpus")" ]; then
-      echo "== the $(ls "$work/corpus" | wc -l) inputs the fuzzing added, on both backends"
-      play_corpus "$jobs" "$work/corpus" || status=1
+      # Fuzzing from the seeds adds hundreds of inputs a minute; the native
+      # build has checked every one of them under the oracle already, and the
+      # first $smoke_added by name (libFuzzer names them by their hash, so a
+      # sample that changes with every run) play on both backends as well.
+      added=$(ls "$work/corpus" | wc -l)
+      rm -rf "$work/added"
+      mkdir -p "$work/added"
+      ls "$work/corpus" | sort | head -n "$smoke_added" | while read -r name; do
+        cp "$work/corpus/$name" "$work/added/"
+      done
+      echo "== $(ls "$work/added" | wc -l) of the $added inputs the fuzzing added, on both backends"
+      play_corpus "$jobs" "$work/added" || status=1
     fi
     exit $status
     ;;

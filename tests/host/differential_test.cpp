@@ -153,14 +153,17 @@ TEST(DifferentialTest, ExampleScriptsUnderInterrupts) {
 }
 
 // Random call sequences over the operations that exist, with ordinary and
-// hostile argument values alike.
-TEST(DifferentialTest, GeneratedSequences) {
+// hostile argument values alike; one test a seed, so that CTest runs them side
+// by side.
+class GeneratedSequence : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(GeneratedSequence, AgreesOnBothBackendsAndOnAVesaCard) {
   const char* drawing[] = {"line", "dashed_line", "clear_rect", "fill_rect", "invert_rect"};
   const char* relative[] = {"line_rel", "dashed_line_rel", "move_rel"};
   const char* plain[] = {"save_state", "restore_state", "highlight_mode", "normal_mode", "xor_mode",
                          "get_colour", "get_scale", "free_buffers"};
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    SCOPED_TRACE(seed);
+  const uint32_t seed = GetParam();
+  {
     std::mt19937 rng(seed);
     auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
     // Mostly coordinates near the screen, sometimes anything at all.
@@ -369,6 +372,8 @@ TEST(DifferentialTest, GeneratedSequences) {
     if (interrupts.every != 0) expect_interrupts_taken(emulated);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(DifferentialTest, GeneratedSequence, ::testing::Range(1u, 13u));
 
 // The shortest calls (a few dozen instructions each, the far entry's
 // stack switch among them) with an interrupt every few dozen instructions,

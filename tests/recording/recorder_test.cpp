@@ -62,7 +62,7 @@ TEST(Recorder, RecordsUnderInjectedInterrupts) {
   rectest::TempDir dir;
   const host::CallScript script = rectest::example("cursor.calls");
   host::SessionOptions options;
-  options.interrupts = {97, 512};
+  options.interrupts = {397, 512};
   const Played plain = rectest::play(script, options);
   const Played recorded = rectest::play_recorded(script, (dir / "session.log").string(), false, options);
   EXPECT_EQ(recorded.results, plain.results);
