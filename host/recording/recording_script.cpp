@@ -1,6 +1,7 @@
 #include "host/recording/recording_script.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -95,7 +96,7 @@ std::string data_text(Data kind, const std::vector<uint8_t>& bytes) {
   if (kind == Data::points && bytes.size() % 2 == 0) {
     std::string s = "words";
     for (size_t i = 0; i < bytes.size(); i += 2)
-      s += " " + std::to_string(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+      s.append(1, ' ').append(std::to_string(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8))));
     return s;
   }
   return byte_list(bytes);
@@ -141,6 +142,16 @@ std::string returned_text(const RecordedCall& c) {
   return s.str();
 }
 
+// Orders the blocks' contents by length, then byte by byte: only lookups use
+// the order. (std::less on vectors trips a false -Wstringop-overread in GCC 12
+// at -O3.)
+struct ByLengthThenBytes {
+  bool operator()(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const {
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a.size() != 0 && std::memcmp(a.data(), b.data(), a.size()) < 0;
+  }
+};
+
 }  // namespace
 
 std::string recording_to_script(const Recording& rec, const std::string& source) {
@@ -160,7 +171,7 @@ std::string recording_to_script(const Recording& rec, const std::string& source)
   // them through the pointer alone, so any copy of them will do, and a host
   // that rewrites one buffer for every string gets a block for each string it
   // put there, once); output blocks by the host's address.
-  std::map<std::vector<uint8_t>, std::string> inputs;
+  std::map<std::vector<uint8_t>, std::string, ByLengthThenBytes> inputs;
   std::map<std::pair<uint16_t, uint16_t>, std::string> outputs;
   for (size_t i = 0; i < rec.calls.size(); ++i) {
     const RecordedCall& c = rec.calls[i];
@@ -171,7 +182,7 @@ std::string recording_to_script(const Recording& rec, const std::string& source)
     for (const PointerArg& p : pointer_args(c.slot)) {
       const uint16_t segment = c.words[p.word], offset = c.words[p.word + 1];
       const std::string name =
-          stem + (pointer_args(c.slot).size() > 1 ? "_" + std::to_string(++part) : "");
+          pointer_args(c.slot).size() > 1 ? stem + '_' + std::to_string(++part) : stem;
       if (p.data == Data::output) {
         auto [it, added] = outputs.try_emplace({segment, offset}, name);
         if (added) {

@@ -63,7 +63,9 @@ TEST(RecordingFormat, DamageIsReportedAtItsRecord) {
   const std::vector<uint8_t> whole = small_recording(dir);
   const size_t first = 16 + 5 + 16;  // the header and the driver_entry record
   auto with = [&](size_t at, std::vector<uint8_t> bytes) {
-    std::vector<uint8_t> v(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+    std::vector<uint8_t> v;
+    v.reserve(at + bytes.size());
+    v.insert(v.end(), whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at));
     v.insert(v.end(), bytes.begin(), bytes.end());
     return v;
   };

@@ -132,7 +132,8 @@ uint64_t DriverTest::bank_switches() {
 std::string backend_param_name(const ::testing::TestParamInfo<Card>& info) {
   std::string name = host::backend_name(info.param.backend);
   if (!info.param.adapter.vesa()) return name;
-  for (char c : "_" + machine::adapter_name(info.param.adapter)) name.push_back(c == ':' ? '_' : c);
+  name.push_back('_');
+  for (char c : machine::adapter_name(info.param.adapter)) name.push_back(c == ':' ? '_' : c);
   return name;
 }
 
