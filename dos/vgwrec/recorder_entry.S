@@ -47,58 +47,7 @@ vgw_notice:
         .word   \bytes
         .endr
 
-.if . - vgw_image_start != TABLE_OFFSET
-        .error  "FunctionTable not at offset 0x73"
-.endif
-        .globl  vgw_function_table
-vgw_function_table:
-        .altmacro
-        .macro  table_word n
-        .word   far_entry_\n
-        .endm
-        .set    .Lslot, 0
-        .rept   SLOT_COUNT
-        table_word %.Lslot
-        .set    .Lslot, .Lslot + 1
-        .endr
-
-/* ---- Far entries --------------------------------------------------------- */
-
-/* The words each slot's caller pushes, slot 0 first, then driver_entry's:
-   the driver's own list. */
-#define SLOT_WORDS 5, 0, 5, 0, 0, 0, 4, 0, 1, 0, \
-                   1, 4, 2, 3, 2, 0, 0, 8, 3, 4, \
-                   2, 5, 5, 4, 2, 1, 3, 3, 4, 2, \
-                   2, 2, 9, 5, 5, 6, 6, 4, 4, 5, \
-                   5, 6, 4, 4, 4, 4, 0, 0, 0, 4, \
-                   0, 4, 2
-
-        .macro  far_entry n, words
-far_entry_\n:
-        movw    $\n, %ax
-        call    common_entry
-        .if     \words
-        lret    $(2 * \words)
-        .else
-        lret
-        .endif
-        .endm
-
-.if . - vgw_image_start != ENTRY_OFFSET
-        .error  "driver_entry not at offset 0xDB"
-.endif
-        .globl  driver_entry
-driver_entry:
-        far_entry %ENTRY_SLOT, 2
-
-        .set    .Lslot, 0
-        .irp    words, SLOT_WORDS
-        .if     .Lslot < SLOT_COUNT
-        far_entry %.Lslot, \words
-        .endif
-        .set    .Lslot, .Lslot + 1
-        .endr
-        .noaltmacro
+#include "driver/frame/far_entries.inc"
 
 /* In: AX = slot, the host's SS:SP at the near return into the far entry, the
    far return above it and the argument words above that. Out: AX and DX as
