@@ -1,12 +1,14 @@
 /* VGWHOST's start-up code and the pieces that must be assembly: the far call
    into the driver, DOS's overlay load, the handlers of the divide error and
-   the invalid opcode, and the hook on the video BIOS that can put a VESA mode
-   in the place of mode 0x55.
+   the invalid opcode, and the hook on the video BIOS that notes the mode the
+   driver sets.
 
    VGWHOST is one segment: CS = DS = ES = SS. The compiled code is 32-bit
    code in a 16-bit segment (32-bit CALL/RET, first arguments in EAX, EDX,
    ECX; EBX, ESI, EDI and EBP kept), and expects the high half of ESP to be
    zero. */
+
+#include "load_overlay.inc"
 
         .code16
 
@@ -57,33 +59,8 @@ vgw_far_call:
         popl    %ebp
         retl
 
-/* uint32_t vgw_load_overlay(const char* path, const uint16_t* params)
-   DOS function 4Bh, AL = 3: loads the program file at path as an overlay at
-   params[0], relocating by params[1]. Returns 0 or DOS's error code. Every
-   register but EAX is kept, whatever DOS does with them. */
-        .globl  vgw_load_overlay
-vgw_load_overlay:
-        pushal
-        pushw   %ds
-        pushw   %es
-        movl    %esp, %cs:overlay_esp
-        movw    %dx, %bx                /* ES:BX the parameter block */
-        movw    %ax, %dx                /* DS:DX the path */
-        movw    $0x4B03, %ax
-        int     $0x21
-        jc      1f
-        xorw    %ax, %ax
-1:      movw    %ax, %cs:overlay_result
-        movw    %cs, %ax
-        cli
-        movw    %ax, %ss
-        movl    %cs:overlay_esp, %esp
-        sti
-        popw    %es
-        popw    %ds
-        popal
-        movzwl  overlay_result, %eax
-        retl
+/* uint32_t vgw_load_overlay(const char* path, const uint16_t* params): DOS's overlay load. */
+        load_overlay_routine vgw_load_overlay
 
 /* ---- Fault handlers ------------------------------------------------------ */
 

@@ -7,6 +7,8 @@
    code is 32-bit code in a 16-bit segment (32-bit CALL/RET, first arguments
    in EAX, EDX, ECX) and expects the high half of ESP to be zero. */
 
+#include "dos/load_overlay.inc"
+
 #define SLOT_COUNT 52
 #define ENTRY_SLOT 52
 #define TABLE_OFFSET 0x73
@@ -120,33 +122,8 @@ vgwrec_far_call:
         popl    %ebp
         retl
 
-/* uint32_t vgwrec_load_overlay(const char* path, const uint16_t* params)
-   DOS function 4Bh, AL = 3: loads the program file at path as an overlay at
-   params[0], relocating by params[1]. Returns 0 or DOS's error code. Every
-   register but EAX is kept, whatever DOS does with them. */
-        .globl  vgwrec_load_overlay
-vgwrec_load_overlay:
-        pushal
-        pushw   %ds
-        pushw   %es
-        movl    %esp, %cs:overlay_esp
-        movw    %dx, %bx                /* ES:BX the parameter block */
-        movw    %ax, %dx                /* DS:DX the path */
-        movw    $0x4B03, %ax
-        int     $0x21
-        jc      1f
-        xorw    %ax, %ax
-1:      movw    %ax, %cs:overlay_result
-        movw    %cs, %ax
-        cli
-        movw    %ax, %ss
-        movl    %cs:overlay_esp, %esp
-        sti
-        popw    %es
-        popw    %ds
-        popal
-        movzwl  overlay_result, %eax
-        retl
+/* uint32_t vgwrec_load_overlay(const char* path, const uint16_t* params): DOS's overlay load. */
+        load_overlay_routine vgwrec_load_overlay
 
 /* ---- Variables ----------------------------------------------------------- */
 
