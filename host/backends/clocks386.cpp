@@ -284,6 +284,73 @@ bool loads_ss(csh h, const cs_insn* insn) {
   return false;
 }
 
+// The instruction's fixed effect on SP, where it has one. The stack is 16-bit
+// (real mode), so pushes, pops, calls and returns move SP by the operand
+// size, which the operand-size prefix makes 32 bits; ADD and SUB of an
+// immediate to SP or ESP add a constant. INT n adds nothing: the emulator
+// answers it without a frame. Anything else that moves the stack varies.
+void classify_stack_step(csh h, const cs_insn* insn, InstructionCost& c) {
+  using Step = InstructionCost::StackStep;
+  if (!c.moves_stack) {
+    c.stack_step = Step::none;
+    return;
+  }
+  const cs_x86& x = insn->detail->x86;
+  const int32_t word = x.prefix[2] == X86_PREFIX_OPSIZE ? 4 : 2;
+  const auto fixed = [&](int32_t delta) {
+    c.stack_step = Step::sp;
+    c.stack_delta = delta;
+  };
+  const auto imm = [&]() -> int32_t {
+    return x.op_count > 0 && x.operands[0].type == X86_OP_IMM
+               ? static_cast<int32_t>(x.operands[0].imm & 0xFFFF)
+               : 0;
+  };
+  switch (insn->id) {
+    case X86_INS_PUSH:
+      return fixed(-word);
+    case X86_INS_POP:
+      // POP SP loads SP from the stack.
+      if (x.op_count > 0 && x.operands[0].type == X86_OP_REG &&
+          (x.operands[0].reg == X86_REG_SP || x.operands[0].reg == X86_REG_ESP)) {
+        return;
+      }
+      return fixed(word);
+    case X86_INS_PUSHAW: return fixed(-16);
+    case X86_INS_PUSHAL: return fixed(-32);
+    case X86_INS_POPAW: return fixed(16);
+    case X86_INS_POPAL: return fixed(32);
+    case X86_INS_PUSHF: return fixed(-2);
+    case X86_INS_PUSHFD: return fixed(-4);
+    case X86_INS_POPF: return fixed(2);
+    case X86_INS_POPFD: return fixed(4);
+    case X86_INS_CALL: return fixed(-word);
+    case X86_INS_LCALL: return fixed(-2 * word);
+    case X86_INS_RET: return fixed(word + imm());
+    case X86_INS_RETF: return fixed(2 * word + imm());
+    case X86_INS_IRET: return fixed(6);
+    case X86_INS_IRETD: return fixed(12);
+    case X86_INS_INT:
+      c.stack_step = Step::none;
+      return;
+    case X86_INS_ADD: case X86_INS_SUB:
+      if (x.op_count == 2 && x.operands[0].type == X86_OP_REG && x.operands[1].type == X86_OP_IMM) {
+        const int32_t value = static_cast<int32_t>(x.operands[1].imm);
+        const int32_t delta = insn->id == X86_INS_ADD ? value : -value;
+        if (x.operands[0].reg == X86_REG_SP) return fixed(delta);
+        if (x.operands[0].reg == X86_REG_ESP) {
+          c.stack_step = Step::esp;
+          c.stack_delta = delta;
+          return;
+        }
+      }
+      return;
+    default:
+      (void)h;
+      return;
+  }
+}
+
 }  // namespace
 
 Clocks386::Clocks386() {
@@ -313,6 +380,7 @@ InstructionCost Clocks386::classify(std::span<const uint8_t> bytes) const {
   c.size = static_cast<uint8_t>(insn->size);
   c.moves_stack = moves_stack(engine(handle_), insn);
   c.loads_ss = loads_ss(engine(handle_), insn);
+  classify_stack_step(engine(handle_), insn, c);
 
   int prefixes = 0, charged_prefixes = 0;
   for (int i = 0; i < 4; ++i) {

@@ -30,7 +30,28 @@ struct InstructionCost {
   // Both are true for what the decoder does not know.
   bool moves_stack = true;
   bool loads_ss = true;
+  // Its fixed effect on the stack pointer, so that a straight run of
+  // instructions can be checked from the SP at either end: none; `delta`
+  // added to SP (16 bits, ESP's upper half kept) or to ESP (32 bits); or an
+  // effect that depends on other registers or memory (LEAVE, MOV SP, LSS...).
+  enum class StackStep : uint8_t { none, sp, esp, varies };
+  StackStep stack_step = StackStep::varies;
+  int32_t stack_delta = 0;
 };
+
+// ESP after and before an instruction whose stack step is fixed.
+inline uint32_t stack_after(uint32_t esp, const InstructionCost& c) {
+  const uint32_t d = static_cast<uint32_t>(c.stack_delta);
+  if (c.stack_step == InstructionCost::StackStep::sp) return (esp & 0xFFFF0000u) | ((esp + d) & 0xFFFFu);
+  if (c.stack_step == InstructionCost::StackStep::esp) return esp + d;
+  return esp;
+}
+inline uint32_t stack_before(uint32_t esp, const InstructionCost& c) {
+  const uint32_t d = static_cast<uint32_t>(c.stack_delta);
+  if (c.stack_step == InstructionCost::StackStep::sp) return (esp & 0xFFFF0000u) | ((esp - d) & 0xFFFFu);
+  if (c.stack_step == InstructionCost::StackStep::esp) return esp - d;
+  return esp;
+}
 
 class Clocks386 {
  public:
@@ -51,12 +72,26 @@ class Clocks386 {
 class ClockCount {
  public:
   void reset() { *this = ClockCount{}; }
+  void reset_counts() { clocks = io = unknown = 0; }
   // The instruction at `address` is about to execute (inline: it runs for
   // every instruction the emulated backend executes).
   void step(uint32_t address, const InstructionCost& cost);
   // The trace ends before an instruction with `components` (its m, if the
   // last instruction was a transfer).
   void finish(uint8_t components);
+  // A straight run of instructions about to execute: the first is stepped
+  // as above; what the rest add, each after the one before it, was summed
+  // once (`rest_*`), and the last becomes the previous instruction.
+  void step_run(uint32_t first_address, const InstructionCost& first, uint64_t rest_clocks,
+                uint32_t rest_io, uint32_t rest_unknown, uint32_t last_address,
+                const InstructionCost& last) {
+    step(first_address, first);
+    clocks += rest_clocks;
+    io += rest_io;
+    unknown += rest_unknown;
+    previous_address_ = last_address;
+    previous_ = last;
+  }
 
   uint64_t clocks = 0;   // zero-wait-state clocks
   uint64_t io = 0;       // IN and OUT instructions executed

@@ -3,6 +3,7 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <iterator>
 #include <stdexcept>
@@ -206,6 +207,49 @@ struct EmulatedHooks {
     b.sp_stale_ = b.sp_stale_ || cost.moves_stack;
   }
 
+  // Runs before every block when no interrupts are injected: counts and
+  // charges its instructions and checks the stack before each of them.
+  static void block(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
+    EmulatedBackend& b = of(user);
+    // SS and ESP are read only when the blocks run since do not give them.
+    if (b.ss_stale_) {
+      int ids[2] = {UC_X86_REG_ESP, UC_X86_REG_SS};
+      void* values[2] = {&b.esp_, &b.ss_};
+      uc_reg_read_batch(uc, ids, values, 2);
+      b.ss_stale_ = false;
+    } else if (!b.esp_known_) {
+      uc_reg_read(uc, UC_X86_REG_ESP, &b.esp_);
+    }
+    const uint32_t esp = b.esp_;
+    const uint16_t ss = b.ss_;
+    if (b.open_block_ != EmulatedBackend::kNoBlock) b.close_block(esp);
+    const uint32_t index = b.block_at(address, size);
+    const EmulatedBackend::Block& run = b.blocks_[index];
+    if (run.count == 0) return;
+    b.instructions_ += run.count;
+    if (b.instructions_ > b.budget_) return runaway(b);
+    const EmulatedBackend::BlockStep* steps = &b.block_steps_[run.first];
+    const EmulatedBackend::BlockStep& last = steps[run.count - 1];
+    b.clock_count_.step_run(steps[0].address, steps[0].cost, run.rest_clocks, run.rest_io,
+                            run.rest_unknown, last.address, last.cost);
+    if (run.irregular) return irregular_block(b, address);
+    b.check_forward(run, esp, ss, ss == b.last_ss_, std::min(run.first_varying, run.count - 1));
+    b.last_ss_ = ss;
+    if (run.first_varying < run.count && run.last_varying + 1 < run.count) {
+      b.open_block_ = index;
+      b.open_ss_ = ss;
+    }
+    b.esp_known_ = run.exit_known;
+    if (run.exit_known) b.esp_ = (esp & 0xFFFF0000u) | ((esp + static_cast<uint32_t>(run.delta)) & 0xFFFFu);
+    b.ss_stale_ = run.ends_loading_ss;
+  }
+
+  [[gnu::cold, gnu::noinline]] static void irregular_block(EmulatedBackend& b, uint64_t address) {
+    b.fault("the block at linear " + hex(static_cast<uint32_t>(address), 5) +
+            " sets SP from other registers twice: its stack cannot be checked a block at a time"
+            " (run it with interrupts injected, which checks every instruction)");
+  }
+
   static void check_handler_stack(uc_engine* uc, EmulatedBackend& b) {
     const uint16_t ss = reg16(uc, UC_X86_REG_SS);
     if (ss == b.stack_ss_ && ss == b.last_ss_) {
@@ -222,12 +266,16 @@ struct EmulatedHooks {
   }
 
   [[gnu::cold, gnu::noinline]] static void stack_fault(EmulatedBackend& b, uint32_t esp) {
+    stack_fault_at(b, esp, b.here(true));
+  }
+  [[gnu::cold, gnu::noinline]] static void stack_fault_at(EmulatedBackend& b, uint32_t esp,
+                                                          const std::string& where) {
     if ((esp >> 16) != 0) {
-      b.fault("ESP is 0x" + hex(esp, 8) + " on the private stack at " + b.here(true) +
+      b.fault("ESP is 0x" + hex(esp, 8) + " on the private stack at " + where +
               ": its upper half must be 0");
     } else {
       b.fault("private stack overflow: SP 0x" + hex(esp, 4) + " below its bottom 0x" +
-              hex(b.stack_bottom_, 4) + " at " + b.here(true));
+              hex(b.stack_bottom_, 4) + " at " + where);
     }
   }
 
@@ -311,6 +359,10 @@ struct EmulatedHooks {
         {
           const uint64_t at = machine::linear(b.machine_.memory.read16(machine::linear(es, bx)), 0);
           uc_ctl_remove_cache(uc, at, at + 0x10000);
+          // The INT ends its block: check that block's stack before its
+          // decoding goes with the rest.
+          if (b.open_block_ != EmulatedBackend::kNoBlock) b.close_block(reg32(uc, UC_X86_REG_ESP));
+          b.clear_blocks();
         }
         break;
     }
@@ -474,9 +526,7 @@ EmulatedBackend::EmulatedBackend(machine::Machine& machine, uint16_t stack_segme
           "map the video ROM");
 
     uc_hook h;
-    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&EmulatedHooks::code), this, 1,
-                      0),
-          "code hook");
+    use_block_hook(true);
     check(uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&EmulatedHooks::interrupt),
                       this, 1, 0),
           "interrupt hook");
@@ -502,6 +552,175 @@ EmulatedBackend::EmulatedBackend(machine::Machine& machine, uint16_t stack_segme
   }
 }
 
+// The block hook, or the code hook that injecting interrupts needs. Code
+// already translated carries the hook it was translated with: drop it.
+void EmulatedBackend::use_block_hook(bool on) {
+  if (trace_hook_ != 0 && on == block_mode_) return;
+  if (trace_hook_ != 0) {
+    check(uc_hook_del(uc_, trace_hook_), "remove the trace hook");
+    uc_ctl_remove_cache(uc_, 0, kConventionalEnd);
+    uc_ctl_remove_cache(uc_, kRomBase, kRomBase + kRomBytes);
+  }
+  uc_hook h;
+  if (on) {
+    check(uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(&EmulatedHooks::block), this,
+                      1, 0),
+          "block hook");
+  } else {
+    check(uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&EmulatedHooks::code), this, 1,
+                      0),
+          "code hook");
+  }
+  trace_hook_ = h;
+  block_mode_ = on;
+}
+
+void EmulatedBackend::clear_blocks() {
+  block_index_.clear();
+  std::fill(block_cache_.begin(), block_cache_.end(), BlockCacheEntry{});
+  blocks_.clear();
+  block_steps_.clear();
+  open_block_ = kNoBlock;
+  esp_known_ = false;
+}
+
+uint32_t EmulatedBackend::block_at(uint64_t address, uint32_t size) {
+  const uint64_t key = (address << 16) | size;
+  BlockCacheEntry& cached = block_cache_[(address ^ (address >> 14)) & (kBlockCacheSize - 1)];
+  if (cached.key == key) return cached.index;
+  const auto found = block_index_.find(key);
+  if (found != block_index_.end()) {
+    cached = {key, found->second};
+    return found->second;
+  }
+  Block block;
+  block.first = static_cast<uint32_t>(block_steps_.size());
+  uint32_t varying = 0;
+  for (uint64_t a = address; a < address + size;) {
+    const InstructionCost cost = decode_at(a);
+    const uint32_t k = static_cast<uint32_t>(block_steps_.size()) - block.first;
+    if (cost.stack_step == InstructionCost::StackStep::varies) {
+      if (varying++ == 0) block.first_varying = k;
+      block.last_varying = k;
+    }
+    // SS loaded before the block's last instruction.
+    if (cost.loads_ss && a + cost.size < address + size) block.irregular = true;
+    block_steps_.push_back({static_cast<uint32_t>(a), cost});
+    a += cost.size == 0 ? 1 : cost.size;
+  }
+  block.count = static_cast<uint32_t>(block_steps_.size()) - block.first;
+  if (varying == 0) block.first_varying = block.last_varying = block.count;
+  if (varying > 1) block.irregular = true;
+  const BlockStep* steps = &block_steps_[block.first];
+  // The clocks the rest add, each instruction after the one before it.
+  if (block.count > 0) {
+    ClockCount rest;
+    rest.step(steps[0].address, steps[0].cost);
+    rest.reset_counts();
+    for (uint32_t k = 1; k < block.count; ++k) rest.step(steps[k].address, steps[k].cost);
+    block.rest_clocks = rest.clocks;
+    block.rest_io = static_cast<uint32_t>(rest.io);
+    block.rest_unknown = static_cast<uint32_t>(rest.unknown);
+    // SP offsets at the boundaries checked from the start...
+    const uint32_t forward_end = std::min(block.first_varying, block.count - 1);
+    int32_t offset = 0;
+    for (uint32_t k = 0;; ++k) {
+      block.start_min = std::min(block.start_min, offset);
+      block.start_max = std::max(block.start_max, offset);
+      if (k == forward_end) break;
+      if (steps[k].cost.stack_step == InstructionCost::StackStep::esp) block.plain_start = false;
+      offset += steps[k].cost.stack_delta;
+    }
+    block.exit_known = varying == 0 && block.plain_start &&
+                       steps[block.count - 1].cost.stack_step != InstructionCost::StackStep::esp;
+    if (block.exit_known) block.delta = offset + steps[block.count - 1].cost.stack_delta;
+    block.ends_loading_ss = steps[block.count - 1].cost.loads_ss;
+    // ...and from the end.
+    offset = 0;
+    block.end_min = INT32_MAX;
+    block.end_max = INT32_MIN;
+    for (uint32_t k = block.count; k-- > block.last_varying + 1;) {
+      if (steps[k].cost.stack_step == InstructionCost::StackStep::esp) block.plain_end = false;
+      offset -= steps[k].cost.stack_delta;
+      block.end_min = std::min(block.end_min, offset);
+      block.end_max = std::max(block.end_max, offset);
+    }
+  }
+  const uint32_t index = static_cast<uint32_t>(blocks_.size());
+  blocks_.push_back(block);
+  block_index_.emplace(key, index);
+  cached = {key, index};
+  return index;
+}
+
+void EmulatedBackend::check_stack(uint32_t esp, uint16_t ss, bool held, uint32_t address) {
+  if (!held) return;
+  if (ss == stack_ss_) {
+    if ((esp >> 16) != 0 || esp < stack_bottom_) {
+      const uint16_t cs = reg16(uc_, UC_X86_REG_CS);
+      EmulatedHooks::stack_fault_at(*this, esp,
+                                    hex(cs, 4) + ":" + hex((address - (uint32_t{cs} << 4)) & 0xFFFF, 4));
+    }
+    if (esp < lowest_sp_) lowest_sp_ = esp;
+  } else if (ss == stack_segment_) {
+    const uint16_t sp = static_cast<uint16_t>(esp);
+    if (sp < lowest_host_sp_) lowest_host_sp_ = sp;
+  }
+}
+
+void EmulatedBackend::check_forward(const Block& run, uint32_t esp, uint16_t ss, bool held,
+                                    uint32_t last) {
+  const bool on_private = ss == stack_ss_;
+  if (!on_private && ss != stack_segment_) return;
+  // The usual case: SP does not wrap within the part, so its lowest value is
+  // the least offset from SP, and only that needs checking.
+  const int32_t sp = static_cast<int32_t>(esp & 0xFFFF);
+  if (held && run.plain_start && sp + run.start_min >= 0 && sp + run.start_max <= 0xFFFF &&
+      (!on_private || ((esp >> 16) == 0 && uint32_t(sp + run.start_min) >= stack_bottom_))) {
+    const uint32_t lowest = static_cast<uint32_t>(sp + run.start_min);
+    if (on_private) {
+      if (lowest < lowest_sp_) lowest_sp_ = lowest;
+    } else if (lowest < lowest_host_sp_) {
+      lowest_host_sp_ = static_cast<uint16_t>(lowest);
+    }
+    return;
+  }
+  const BlockStep* steps = &block_steps_[run.first];
+  for (uint32_t k = 0;; ++k) {
+    check_stack(esp, ss, k > 0 || held, steps[k].address);
+    if (k == last) break;
+    esp = stack_after(esp, steps[k].cost);
+  }
+}
+
+void EmulatedBackend::check_backward(const Block& run, uint32_t esp_after, uint16_t ss) {
+  const bool on_private = ss == stack_ss_;
+  if (!on_private && ss != stack_segment_) return;
+  const int32_t sp = static_cast<int32_t>(esp_after & 0xFFFF);
+  if (run.plain_end && sp + run.end_min >= 0 && sp + run.end_max <= 0xFFFF &&
+      (!on_private || ((esp_after >> 16) == 0 && uint32_t(sp + run.end_min) >= stack_bottom_))) {
+    const uint32_t lowest = static_cast<uint32_t>(sp + run.end_min);
+    if (on_private) {
+      if (lowest < lowest_sp_) lowest_sp_ = lowest;
+    } else if (lowest < lowest_host_sp_) {
+      lowest_host_sp_ = static_cast<uint16_t>(lowest);
+    }
+    return;
+  }
+  const BlockStep* steps = &block_steps_[run.first];
+  uint32_t esp = esp_after;
+  for (uint32_t k = run.count; k-- > run.last_varying + 1;) {
+    esp = stack_before(esp, steps[k].cost);
+    check_stack(esp, ss, true, steps[k].address);
+  }
+}
+
+void EmulatedBackend::close_block(uint32_t esp_after) {
+  const uint32_t index = open_block_;
+  open_block_ = kNoBlock;
+  check_backward(blocks_[index], esp_after, open_ss_);
+}
+
 EmulatedBackend::~EmulatedBackend() {
   uc_close(uc_);
 }
@@ -523,6 +742,7 @@ void EmulatedBackend::load(const MzFile& image, uint16_t load_segment) {
     stack_bottom_ = top > kPrivateStackBytes ? top - kPrivateStackBytes : 0;
   }
   cost_cache_.assign(0x10000, CachedCost{});
+  clear_blocks();
   image_base_ = uint64_t{load_segment} << 4;
   // The image was written behind the CPU's back: drop any code translated
   // from what lay there before. (A whole flush would clear Unicorn's 1 GB
@@ -593,10 +813,12 @@ void EmulatedBackend::fault(std::string cause) {
 void EmulatedBackend::set_interrupts(const InterruptSettings& settings) {
   interrupts_ = settings;
   since_interrupt_ = 0;
+  use_block_hook(settings.every == 0);
   if (settings.every == 0) {
     handler_bytes_ = 0;
     return;
   }
+  clear_blocks();
   handler_base_ = machine::linear(kInterruptHandlerSegment, 0);
   handler_bytes_ = install_interrupt_handler(machine_.memory, settings.stack_bytes);
   uc_ctl_remove_cache(uc_, handler_base_, handler_base_ + handler_bytes_);
@@ -733,6 +955,8 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
   interrupts_taken_ = 0;
   ss_stale_ = true;
   sp_stale_ = true;
+  open_block_ = kNoBlock;
+  esp_known_ = false;
 
   // The free part of the host's stack below the return address is the
   // driver's to push on until it switches to its own.
@@ -749,6 +973,9 @@ CallResult EmulatedBackend::run(int slot, std::span<const uint16_t> words, uint1
     pending_interrupt_ = false;
     start = enter_interrupt();
     if (!fault_.empty()) break;
+  }
+  if (open_block_ != kNoBlock && fault_.empty() && err == UC_ERR_OK) {
+    close_block(reg32(uc_, UC_X86_REG_ESP));
   }
   machine_.dos.set_driver_active(false);
   machine_.guard.arm(false);

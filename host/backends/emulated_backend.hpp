@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/backends/backend.hpp"
@@ -124,6 +125,70 @@ class EmulatedBackend : public Backend {
   };
   const InstructionCost& decode_at(uint64_t address);
   uint64_t image_base_ = 0;
+
+  // Without injected interrupts the CPU reports each block it runs (a straight
+  // run of instructions, ending at a transfer), not each instruction: each
+  // block is decoded once, its clocks charged an instruction at a time as
+  // before, and its stack checked at every instruction from the SP it starts
+  // with (up to its first instruction whose stack step varies) and the SP the
+  // next block starts with (back to its last such instruction). A block with
+  // two such instructions could not be checked between them, and is a fault.
+  struct BlockStep {
+    uint32_t address;
+    InstructionCost cost;
+  };
+  struct Block {
+    uint32_t first = 0;  // in block_steps_
+    uint32_t count = 0;
+    uint32_t first_varying = 0;  // count if none
+    uint32_t last_varying = 0;   // count if none
+    bool irregular = false;
+    // What the instructions after the first add to the clock estimate.
+    uint64_t rest_clocks = 0;
+    uint32_t rest_io = 0, rest_unknown = 0;
+    // SP at the boundaries checked from the block's start (0 to
+    // min(first_varying, count - 1)) and from its end (last_varying + 1 to
+    // count - 1), as offsets from the SP there: their least and greatest.
+    // `plain_*`: every step in that part adds to SP (16 bits) or nothing, so
+    // the least offset is the lowest SP unless SP wraps.
+    bool plain_start = true, plain_end = true;
+    int32_t start_min = 0, start_max = 0, end_min = 0, end_max = 0;
+    // Whether SP after the block follows from SP before it (no varying step,
+    // none to ESP), by adding `delta` to SP; whether it ends loading SS.
+    bool exit_known = false;
+    bool ends_loading_ss = false;
+    int32_t delta = 0;
+  };
+  static constexpr uint32_t kNoBlock = 0xFFFFFFFF;
+  uint32_t block_at(uint64_t address, uint32_t size);
+  void clear_blocks();
+  void use_block_hook(bool on);
+  // Checks the private stack (or notes the host stack's depth) before the
+  // instruction at `address`, with SS held since the instruction before if `held`.
+  void check_stack(uint32_t esp, uint16_t ss, bool held, uint32_t address);
+  // Checks the open block's instructions after its last varying one, from
+  // the ESP after it.
+  void close_block(uint32_t esp_after);
+  // Checks the boundaries first..last of block `run`, ESP being `esp` before
+  // instruction first (forward) or after instruction last (backward).
+  void check_forward(const Block& run, uint32_t esp, uint16_t ss, bool held, uint32_t last);
+  void check_backward(const Block& run, uint32_t esp_after, uint16_t ss);
+  // A direct-mapped cache in front of block_index_.
+  static constexpr uint32_t kBlockCacheSize = 1u << 14;
+  struct BlockCacheEntry {
+    uint64_t key = ~uint64_t{0};
+    uint32_t index = 0;
+  };
+  std::vector<BlockCacheEntry> block_cache_ = std::vector<BlockCacheEntry>(kBlockCacheSize);
+  bool block_mode_ = true;
+  size_t trace_hook_ = 0;
+  std::unordered_map<uint64_t, uint32_t> block_index_;
+  std::vector<Block> blocks_;
+  std::vector<BlockStep> block_steps_;
+  uint32_t open_block_ = kNoBlock;
+  uint32_t esp_ = 0;  // ESP, when it follows from the last block (esp_known_)
+  bool esp_known_ = false;
+  uint16_t open_ss_ = 0;
   Clocks386 clocks386_;
   ClockCount clock_count_;
   std::vector<CachedCost> cost_cache_;
