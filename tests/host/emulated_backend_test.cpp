@@ -60,6 +60,7 @@ enum Slot : unsigned {
   kLoop = 20,           // 500 rounds of LOOP
   kInterruptsOff = 24,  // five instructions between CLI and STI
   kFaultFlags = 25,     // stc
+  kFaultStackDip = 26,  // below the bottom and back within one run of instructions
 };
 
 struct TinyDriver {
@@ -133,6 +134,15 @@ struct TinyDriver {
                                0x50,                                // push ax
                                0x50,                                // push ax: below 0x0400
                                0xCB});                              // retf
+    // The lowest SP lies between pushes and pops that follow a load of SP
+    // without a jump between: it is caught all the same.
+    slot(kFaultStackDip, {0x8C, 0xC8,                          // mov ax, cs
+                          0x8E, 0xD0,                          // mov ss, ax
+                          0x66, 0xBC, 0x00, 0x06, 0x00, 0x00,  // mov esp, 0x0600
+                          0xBC, 0x04, 0x04,                    // mov sp, 0x0404
+                          0x50, 0x50, 0x50,                    // push ax (x3): down to 0x03FE
+                          0x58, 0x58, 0x58,                    // pop ax (x3): back to 0x0404
+                          0xCB});                              // retf
     slot(kFaultEspUpperHalf, {0x8C, 0xC8,                           // mov ax, cs
                               0x8E, 0xD0,                           // mov ss, ax
                               0xBC, 0x00, 0x06,  // mov sp, 0x0600: ESP keeps the host's upper half
@@ -311,6 +321,7 @@ TEST_F(EmulatedBackendTest, FaultsNameTheSlotTheWordsAndTheCause) {
       {kFaultClobberDs, {1, 2, 3, 4}, "registers not preserved: DS 0xB000 -> 0x" + load},
       {kFaultFlags, {7}, "registers not preserved: EFLAGS 0x00000602 -> 0x00000603"},
       {kFaultStackOverflow, {}, "private stack overflow: SP 0x03FE below its bottom 0x0400"},
+      {kFaultStackDip, {}, "private stack overflow: SP 0x03FE below its bottom 0x0400"},
       {kFaultEspUpperHalf, {1, 2, 3, 4}, "ESP is 0xE5E50600 on the private stack"},
       {kFaultInvalidOpcode,
        {0x0105},
