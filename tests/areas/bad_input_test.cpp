@@ -8,19 +8,14 @@ namespace {
 
 class BadInputTest : public DriverTest {};
 
-struct BadCall {
-  std::string operation;
-  std::vector<uint16_t> words;
-};
-
 struct BadCase {
   const char* name;
   uint16_t max_scale;
-  std::vector<BadCall> setup;
-  std::vector<BadCall> draws;
+  std::vector<WordCall> setup;
+  std::vector<WordCall> draws;
 };
 
-const std::vector<BadCall> kDraws = {
+const std::vector<WordCall> kDraws = {
     {"line", {0x8000, 0x8000, 0x7FFF, 0x7FFF}},
     {"line", {0x7FFF, 0x8000, 0x8000, 0x7FFF}},
     {"line", {0, 0, 0x7FFF, 1}},
@@ -60,10 +55,10 @@ TEST_P(BadInputTest, NothingLeavesTheFrameOrTheBlocks) {
     machine::Vga& vga = s.machine().vga;
     for (int p = 0; p < 4; ++p)
       for (uint32_t a = 0x18000; a < 0x20000; ++a) vga.set_plane_byte(p, a, static_cast<uint8_t>(a * 7 + p));
-    for (const BadCall& b : c.setup) {
+    for (const WordCall& b : c.setup) {
       s.call(host::find_operation(b.operation)->slot, b.words);
     }
-    for (const BadCall& b : c.draws) {
+    for (const WordCall& b : c.draws) {
       for (uint16_t colour_mode : {0, 1}) {
         s.call(colour_mode ? "xor_mode" : "normal_mode", {});
         s.call(host::find_operation(b.operation)->slot, b.words);

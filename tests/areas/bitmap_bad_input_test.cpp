@@ -8,10 +8,6 @@
 namespace vgwtest {
 namespace {
 
-uint16_t w(int v) {
-  return static_cast<uint16_t>(v);
-}
-
 // A whole segment of the host's, handed to the driver byte by byte: bitmaps
 // and point lists read anywhere in it stay inside what the driver was given.
 constexpr uint16_t kHostSegment = 0x5000;
@@ -26,22 +22,17 @@ void hand_over_segment(host::Session& s) {
   s.machine().guard.own(base, base + 0x10000, "host segment");
 }
 
-struct BadCall {
-  std::string operation;
-  std::vector<uint16_t> words;
-};
-
-struct BadCase {
+struct BitmapBadCase {
   const char* name;
   uint16_t max_scale;
-  std::vector<BadCall> setup;
+  std::vector<WordCall> setup;
 };
 
-std::vector<BadCall> area_draws(hw::FarPtr descriptor) {
+std::vector<WordCall> area_draws(hw::FarPtr descriptor) {
   const uint16_t S = kHostSegment, E = kNearEnd;
   const uint16_t ds = descriptor.segment, dof = descriptor.offset;
   auto blit = [&](uint16_t offset, int rows, int bytes, int dx, int dy, int lc, int lr, int o) {
-    return BadCall{"blit_bitmap", {S, offset, w(rows), w(bytes), w(dx), w(dy), w(lc), w(lr), w(o)}};
+    return WordCall{"blit_bitmap", {S, offset, w(rows), w(bytes), w(dx), w(dy), w(lc), w(lr), w(o)}};
   };
   return {
       // Corners far outside the window, and extents whose products wrap.
@@ -120,7 +111,7 @@ std::vector<BadCall> area_draws(hw::FarPtr descriptor) {
 class AreasBadInputTest : public DriverTest {};
 
 TEST_P(AreasBadInputTest, NothingLeavesTheFrameTheBuffersOrTheHostsSegment) {
-  const BadCase cases[] = {
+  const BitmapBadCase cases[] = {
       {"the whole screen", 2, {{"set_window", {0, 0, 1023, 767}}, {"set_origin", {0, 0}}}},
       {"origin maps below the screen",
        2,
@@ -149,7 +140,7 @@ TEST_P(AreasBadInputTest, NothingLeavesTheFrameTheBuffersOrTheHostsSegment) {
        {{"set_scale", {1000}}, {"set_window", {w(-32000), w(-32000), 32000, 32000}}}},
       {"no ScratchBuffer", 2, {{"free_buffers", {}}, {"set_window", {0, 0, 1023, 767}}}},
   };
-  for (const BadCase& c : cases) {
+  for (const BitmapBadCase& c : cases) {
     SCOPED_TRACE(c.name);
     host::Session s(options);
     const hw::FarPtr seg = s.place(std::vector<uint8_t>(2), "seg"),
@@ -161,9 +152,9 @@ TEST_P(AreasBadInputTest, NothingLeavesTheFrameTheBuffersOrTheHostsSegment) {
     for (int p = 0; p < 4; ++p)
       for (uint32_t a = 0x18000; a < 0x20000; ++a)
         vga.set_plane_byte(p, a, static_cast<uint8_t>(a * 7 + p));
-    for (const BadCall& b : c.setup) s.call(host::find_operation(b.operation)->slot, b.words);
+    for (const WordCall& b : c.setup) s.call(host::find_operation(b.operation)->slot, b.words);
     bool xor_mode = false;  // every other call in XOR mode
-    for (const BadCall& b : area_draws(descriptor)) {
+    for (const WordCall& b : area_draws(descriptor)) {
       SCOPED_TRACE(b.operation);
       s.call((xor_mode = !xor_mode) ? "xor_mode" : "normal_mode", {});
       s.call(host::find_operation(b.operation)->slot, b.words);

@@ -10,10 +10,6 @@ namespace {
 
 using Pixels = std::vector<std::pair<int, int>>;
 
-uint16_t w(int v) {
-  return static_cast<uint16_t>(v);
-}
-
 // A bitmap as pixels, px[y][x], and its bytes as the host stores them.
 struct Bits {
   int width = 0, height = 0;

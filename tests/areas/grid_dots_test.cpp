@@ -6,10 +6,6 @@ namespace {
 
 using Pixels = std::vector<std::pair<int, int>>;
 
-uint16_t w(int v) {
-  return static_cast<uint16_t>(v);
-}
-
 // The lattice x0 + i * step, y0 + j * step, rows first.
 Pixels lattice(int x0, int y0, int step, int columns, int rows) {
   Pixels out;

@@ -21,8 +21,6 @@ inline constexpr uint32_t kBank1 = 0x10000;
 inline constexpr uint32_t kCursorArea = kBank1 + 0x80C8;
 inline constexpr uint32_t kRegionArea = kBank1 + 0x80E8;
 
-inline uint16_t w(int v) { return static_cast<uint16_t>(v); }
-
 // Every byte of every plane, visible and off-screen, random.
 inline void fill_random(machine::Vga& vga, uint32_t seed) {
   std::mt19937 rng(seed);

@@ -8,6 +8,18 @@
 
 namespace dostest {
 
+// The lines of a text, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 // A call script of a few hundred calls over the operations the driver has,
 // whose window always maps inside screen rows 0 to 505 (`whole_screen`: the
 // whole screen): random colours, modes, views and scales, lines, rectangles,

@@ -24,13 +24,7 @@ namespace {
 
 constexpr uint32_t kPlaneBytes = 0x20000;  // both banks
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
+using dostest::lines_of;
 
 host::DosboxJob job(std::vector<uint8_t> call_file, std::vector<uint8_t> image = {},
                     bool planes = false, std::optional<uint16_t> free_paragraphs = std::nullopt) {

@@ -11,6 +11,7 @@
 #include "host/dosbox/dosbox_runner.hpp"
 #include "host/calls/script_runner.hpp"
 #include "host/backends/session.hpp"
+#include "tests/dos/dos_test_support.hpp"
 
 namespace {
 
@@ -41,12 +42,7 @@ constexpr const char* kKeptScript =
     "open_display @seg 1 @status\n"
     "restore_region\n";
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using dostest::lines_of;
 
 // The bytes of the line "NAME -> SSSS:OOOO: xx xx ...".
 std::vector<uint8_t> peeked(const std::vector<std::string>& lines, const std::string& name) {

@@ -19,6 +19,15 @@
 
 namespace vgwtest {
 
+// A host word from an int: its low 16 bits, as the host pushes it.
+inline uint16_t w(int v) { return static_cast<uint16_t>(v); }
+
+// An operation by name with its argument words in push order.
+struct WordCall {
+  std::string operation;
+  std::vector<uint16_t> words;
+};
+
 using host::BackendKind;
 
 // What a test runs on: a backend, and the display adapter of the machine.

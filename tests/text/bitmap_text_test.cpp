@@ -13,10 +13,6 @@ namespace {
 
 using Pixels = std::vector<std::pair<int, int>>;
 
-uint16_t w(int v) {
-  return static_cast<uint16_t>(v);
-}
-
 Pixels sorted(Pixels p) {
   std::sort(p.begin(), p.end(), [](auto a, auto b) {
     return a.second != b.second ? a.second < b.second : a.first < b.first;

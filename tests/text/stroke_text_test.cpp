@@ -13,10 +13,6 @@ namespace {
 
 using Pixels = std::vector<std::pair<int, int>>;
 
-uint16_t w(int v) {
-  return static_cast<uint16_t>(v);
-}
-
 std::vector<uint16_t> list_words(const uint8_t* list) {
   std::vector<uint16_t> out;
   for (; *list != 0; ++list) out.push_back(vgw::stroke_word(*list));

@@ -7,10 +7,6 @@
 namespace vgwtest {
 namespace {
 
-uint16_t w(int v) {
-  return static_cast<uint16_t>(v);
-}
-
 // Strings that run to the end of their segment, in memory the tests hand to
 // the driver byte by byte: the guard of the native build records any read of
 // a byte it was not handed.
@@ -34,23 +30,18 @@ void place_wrapping_strings(host::Session& s) {
   hand_over(s, kCStringAt, std::vector<uint8_t>(255, 0xCD), "zero-terminated string");
 }
 
-struct BadCall {
-  std::string operation;
-  std::vector<uint16_t> words;
-};
-
 struct BadCase {
   const char* name;
-  std::vector<BadCall> setup;
+  std::vector<WordCall> setup;
 };
 
 // `overbars`: four characters with overbars; `shapes`: a few characters whose
 // strokes run in every direction, for the sizes that overflow coordinates.
-std::vector<BadCall> text_draws(hw::FarPtr overbars, hw::FarPtr shapes) {
+std::vector<WordCall> text_draws(hw::FarPtr overbars, hw::FarPtr shapes) {
   const uint16_t S = kStringSegment, C = kCountedAt, Z = kCStringAt;
   const uint16_t os = overbars.segment, oo = overbars.offset;
   const uint16_t ss = shapes.segment, so = shapes.offset;
-  std::vector<BadCall> d = {
+  std::vector<WordCall> d = {
       {"show_banner", {}},
       {"text", {S, C, 0, 767}},
       {"text", {S, C, w(-2000), 100}},
@@ -121,9 +112,9 @@ TEST_P(TextBadInputTest, NothingLeavesTheFrameAndNoStringIsOverread) {
     for (int p = 0; p < 4; ++p)
       for (uint32_t a = 0x18000; a < 0x20000; ++a)
         vga.set_plane_byte(p, a, static_cast<uint8_t>(a * 7 + p));
-    for (const BadCall& b : c.setup) s.call(host::find_operation(b.operation)->slot, b.words);
+    for (const WordCall& b : c.setup) s.call(host::find_operation(b.operation)->slot, b.words);
     bool xor_mode = false;  // every other call in XOR mode
-    for (const BadCall& b : text_draws(overbars, shapes)) {
+    for (const WordCall& b : text_draws(overbars, shapes)) {
       SCOPED_TRACE(b.operation);
       s.call((xor_mode = !xor_mode) ? "xor_mode" : "normal_mode", {});
       s.call(host::find_operation(b.operation)->slot, b.words);
