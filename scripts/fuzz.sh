@@ -57,7 +57,8 @@ if [ -d "$root/fuzz/corpus" ]; then committed=("$root/fuzz/corpus"); fi
 
 build_tool() {
   echo "== building vgw-fuzz (preset default)"
-  cmake --preset default >/dev/null
+  # An existing build is not configured again: the suite may be running from it.
+  [ -f "$root/build/CMakeCache.txt" ] || cmake --preset default >/dev/null
   cmake --build --preset default -j "$build_jobs" --target vgw-fuzz
 }
 
@@ -136,12 +137,8 @@ case "$mode" in
     mkdir -p "$work/corpus" "$work/artifacts"
     status=0
     # The corpus that exists before the fuzzing plays on both backends while
-    # libFuzzer runs its fixed time beside it; what libFuzzer added plays after.
-    if have_clang; then
-      build_target
-    else
-      echo "== clang is not installed: the native fuzzing is skipped, the corpus still plays"
-    fi
+    # the clang target builds and libFuzzer runs its fixed time beside it;
+    # what libFuzzer added plays after.
     echo "== the seeds and the committed corpus on both backends$(have_clang && echo ", beside ${smoke_seconds} s of fuzzing the native build")"
     # libFuzzer keeps two cores of its own (the replay and the fuzzing below)
     # and the first claim on the processor: the corpus plays in two processes
@@ -155,6 +152,11 @@ case "$mode" in
     play_corpus "$play_jobs" "$work/seeds" "${committed[@]}" > "$work/corpus-before.out" 2>&1 &
     play_pid=$!
     play_nice=()
+    if have_clang; then
+      build_target || { kill "$play_pid" 2>/dev/null || true; exit 1; }
+    else
+      echo "== clang is not installed: the native fuzzing is skipped, the corpus still plays"
+    fi
     if have_clang; then
       mkdir -p "$work/logs/replay" "$work/logs/fuzz"
       # The committed corpus once under the sanitizers (-runs=0 only replays

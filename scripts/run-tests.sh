@@ -1,15 +1,62 @@
 #!/usr/bin/env bash
-# Sets up, builds, and runs every test: the whole suite on both backends, then
-# the host side again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzzer's smoke (60 s of libFuzzer, its corpus on both backends beside it).
+# Sets up, builds, and runs every test: the whole suite on both backends, the
+# host side again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the fuzzer's smoke (60 s of libFuzzer, its corpus on both backends beside it).
+#
+# After the set-up's default build three stages run side by side, each with
+# its output in build/logs/STAGE.log, printed whole once the stage ends:
+#   suite      the default build's tests
+#   sanitize   the sanitizer build, then its tests
+#   fuzz       the fuzzing smoke (scripts/fuzz.sh smoke), which builds its own
+#              clang target; its corpus play runs at a lower priority
+# The command fails if any stage fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
 bash scripts/setup.sh default
-echo "== running the test suite"
-ctest --preset default -j "$(nproc)"
-echo "== building and testing under the sanitizers"
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j "$(nproc)"
-ctest --preset sanitize -j "$(nproc)"
-echo "== fuzzing smoke"
-BUILD_JOBS=${BUILD_JOBS:-$(nproc)} bash scripts/fuzz.sh smoke
+
+logs=build/logs
+mkdir -p "$logs"
+rm -f "$logs"/*.log
+declare -A pid started
+stage() {  # NAME COMMAND...: starts the stage in the background
+  local name=$1; shift
+  echo "== $name: started ($*)"
+  started[$name]=$(date +%s)
+  ( "$@" ) > "$logs/$name.log" 2>&1 &
+  pid[$name]=$!
+}
+status=0
+finish() {  # NAME: waits for the stage and prints its output
+  local name=$1 result=0
+  wait "${pid[$name]}" || result=$?
+  local seconds=$(( $(date +%s) - ${started[$name]} ))
+  echo
+  if [ "$result" -eq 0 ]; then
+    echo "== $name: passed in $seconds s; its output ($logs/$name.log):"
+  else
+    echo "== $name: FAILED (status $result) after $seconds s; its output ($logs/$name.log):"
+    status=1
+  fi
+  cat "$logs/$name.log"
+}
+
+sanitize_stage() {
+  cmake --preset sanitize >/dev/null
+  cmake --build --preset sanitize -j "$jobs"
+  ctest --preset sanitize -j "$jobs"
+}
+
+stage suite ctest --preset default -j "$(( jobs > 3 ? jobs / 3 : 1 ))"
+stage sanitize sanitize_stage
+stage fuzz env BUILD_JOBS="$jobs" JOBS="$jobs" bash scripts/fuzz.sh smoke
+finish suite
+finish sanitize
+finish fuzz
+echo
+if [ "$status" -eq 0 ]; then
+  echo "== every stage passed"
+else
+  echo "== a stage failed: see its output above"
+fi
+exit "$status"
