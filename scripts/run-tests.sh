@@ -23,7 +23,8 @@ stage() {  # NAME COMMAND...: starts the stage in the background
   local name=$1; shift
   echo "== $name: started ($*)"
   started[$name]=$(date +%s)
-  ( "$@" ) > "$logs/$name.log" 2>&1 &
+  ( TIMEFORMAT="== $name: %R s wall, %U s user CPU, %S s system CPU"; time "$@" ) \
+    > "$logs/$name.log" 2>&1 &
   pid[$name]=$!
 }
 status=0
