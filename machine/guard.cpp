@@ -24,10 +24,22 @@ void Guard::disown(const std::string& label) {
 }
 
 bool Guard::owns(uint32_t address, uint32_t size, Access access) const {
-  // Walk from the first byte through ranges that overlap or abut one another
-  // until the last byte is covered.
-  uint64_t cursor = address;
+  // Most accesses lie wholly in one range: the one of the access before, first.
   const uint64_t end = static_cast<uint64_t>(address) + size;
+  if (last_owner_ < owned_.size()) {
+    const Range& r = owned_[last_owner_];
+    if (grants(r.access, access) && r.begin <= address && end <= r.end) return true;
+  }
+  for (size_t i = 0; i < owned_.size(); ++i) {
+    const Range& r = owned_[i];
+    if (grants(r.access, access) && r.begin <= address && end <= r.end) {
+      last_owner_ = i;
+      return true;
+    }
+  }
+  // Otherwise walk from the first byte through ranges that overlap or abut
+  // one another until the last byte is covered.
+  uint64_t cursor = address;
   while (cursor < end) {
     uint64_t reach = cursor;
     for (const Range& r : owned_) {

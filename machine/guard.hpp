@@ -68,6 +68,9 @@ class Guard {
 
  private:
   std::vector<Range> owned_;
+  // The range that held the last access wholly: most accesses fall in the
+  // one before them (the stack, the driver's data), so it is tried first.
+  mutable size_t last_owner_ = 0;
   std::vector<Range> denied_;
   std::vector<GuardRecord> records_;
   bool armed_ = false;
