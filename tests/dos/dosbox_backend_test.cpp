@@ -101,7 +101,8 @@ Emulated play_emulated(const Case& c) {
   return e;
 }
 
-TEST(DosboxBackend, AgreesWithTheEmulatedVesaCardOnTheWholeScreen) {
+// The examples, and the cases short of memory.
+std::vector<Case> example_cases() {
   std::vector<Case> cases;
   for (const auto& entry : std::filesystem::directory_iterator(VGW_EXAMPLES_DIR)) {
     if (entry.path().extension() != ".calls") continue;
@@ -110,8 +111,14 @@ TEST(DosboxBackend, AgreesWithTheEmulatedVesaCardOnTheWholeScreen) {
         !script.statements.empty() && script.statements.back().name == "close_display";
     cases.push_back({entry.path().filename().string(), script, closes});
   }
-  // Generated scripts over the whole screen: the cursor across rows 511/512,
-  // saved regions, read-back of any rows.
+  for (Case& c : short_of_memory_cases()) cases.push_back(std::move(c));
+  return cases;
+}
+
+// Generated scripts over the whole screen: the cursor across rows 511/512,
+// saved regions, read-back of any rows.
+std::vector<Case> generated_cases() {
+  std::vector<Case> cases;
   for (uint32_t seed = 1; seed <= 10; ++seed) {
     const bool close = seed % 3 != 0;
     Case c{"generated seed " + std::to_string(seed),
@@ -122,8 +129,13 @@ TEST(DosboxBackend, AgreesWithTheEmulatedVesaCardOnTheWholeScreen) {
     if (seed % 4 == 0) c.options.host_magic = seed % 8 == 0 ? 0 : 0xA55B;
     cases.push_back(std::move(c));
   }
-  for (Case& c : short_of_memory_cases()) cases.push_back(std::move(c));
+  return cases;
+}
 
+// Plays the cases on the emulated VESA card and, all in one DOSBox run, under
+// DOSBox's DOS: the same results, memory chain and free memory, the same path
+// chosen, and the whole screen alike.
+void expect_dosbox_agrees(const std::vector<Case>& cases) {
   std::vector<Emulated> emulated;
   std::vector<host::DosboxJob> jobs;
   for (const Case& c : cases) {
@@ -176,6 +188,14 @@ TEST(DosboxBackend, AgreesWithTheEmulatedVesaCardOnTheWholeScreen) {
       }
     }
   }
+}
+
+TEST(DosboxBackend, AgreesWithTheEmulatedVesaCardOnTheExamples) {
+  expect_dosbox_agrees(example_cases());
+}
+
+TEST(DosboxBackend, AgreesWithTheEmulatedVesaCardOnTheWholeScreen) {
+  expect_dosbox_agrees(generated_cases());
 }
 
 // An instruction the 386 lacks, planted in front of slot 18's entry (a 486
