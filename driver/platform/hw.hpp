@@ -69,3 +69,6 @@ struct VideoMode {
 //   ... FarPtr call_far()           // arguments kIndex (segment) and kIndex + 1 (offset)
 //   uint16_t  code_segment();      // the paragraph the image was loaded at
 //   uint16_t  image_paragraphs();  // the load image's size, data and stack included
+// Bitmap text:
+//   void     window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shift, uint8_t* carry);
+//                                    // 8 rows up, each bits[i] >> shift ORed with carry[i]

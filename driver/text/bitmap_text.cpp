@@ -16,6 +16,7 @@ constexpr int16_t kBannerRow = 28;  // the banner's glyph rows are 21 to 28
 constexpr int16_t kCellWidth = 8;
 constexpr uint8_t kMaxCharacters = 255;
 constexpr uint8_t kOverbarBit = 0x80;
+constexpr uint8_t kNoBits[kGlyphRows] = {};
 
 // One row of a cell split over two bytes: the bits shifted out of the first
 // byte land in the second.
@@ -26,11 +27,11 @@ inline void write_split_row(uint16_t offset, uint8_t bits, uint8_t shift) {
 
 // One banner string from column sx on, eight columns a character; control
 // characters take a blank cell.
-void draw_banner_text(const char* text, int16_t& sx, bool& loaded) {
+void draw_banner_text(const char* text, int16_t& sx, GlyphRun& run) {
   for (;; ++text) {
     const uint8_t c = static_cast<uint8_t>(*text & 0x7F);
     if (c == 0) return;
-    if (c >= kFirstGlyph) draw_glyph(c, sx, kBannerRow, loaded);
+    if (c >= kFirstGlyph) draw_glyph(c, sx, kBannerRow, run);
     sx = static_cast<int16_t>(sx + kCellWidth);
   }
 }
@@ -48,7 +49,7 @@ HostString to_counted_string(int16_t max_len, hw::FarPtr string) {
 }
 
 // Compiled for speed: this is the per-row loop of all bitmap text.
-__attribute__((optimize("O2"))) void draw_glyph(uint8_t code, int16_t sx, int16_t sy, bool& loaded) {
+__attribute__((optimize("O2"))) void draw_glyph(uint8_t code, int16_t sx, int16_t sy, GlyphRun& run) {
   // Nothing clips text against the screen, so a cell that would not lie
   // wholly on it is left out: its rows would otherwise wrap into other rows
   // or reach the off-screen area below row 767.
@@ -58,30 +59,39 @@ __attribute__((optimize("O2"))) void draw_glyph(uint8_t code, int16_t sx, int16_
   }
   // The colour and raster operation, once for the string: nothing between its
   // glyphs writes those registers.
-  if (!loaded) apply_colour(), loaded = true;
+  if (!run.loaded) apply_colour(), run.loaded = true;
   uint16_t offset = frame_address(sx, sy);
   const uint8_t g = static_cast<uint8_t>(code & 0x7F);
-  if (g < kFirstGlyph) return;
-  const uint8_t* bits = bitmap_glyph(g);
-  const uint8_t* const top = bits + (kGlyphRows - 1);
   const uint8_t shift = static_cast<uint8_t>(sx & 7);
   // Bottom row first, walking up 128 bytes a row. Only the step from row 512
   // to row 511 wraps the offset, to row 511's offset in bank 0, which it maps;
   // a cell wholly in one bank is written without the test.
   const bool one_bank = sy < kBankRows || sy - (kGlyphRows - 1) >= kBankRows;
   if (shift == 0 && one_bank) {
+    if (g < kFirstGlyph) return;
+    const uint8_t* const bits = bitmap_glyph(g);
 #pragma GCC unroll 8
     for (uint8_t i = 0; i < kGlyphRows; ++i)
       latched_write(static_cast<uint16_t>(offset - i * kRowBytes), bits[i]);
-  } else if (shift == 0) {
-    for (;; offset = static_cast<uint16_t>(offset - kRowBytes)) {
-      latched_write(offset, *bits);
-      if (bits++ == top) break;
-      if (offset < kRowBytes) select_bank(0);
-    }
+  } else if (shift != 0 && (sy < kBankRows || sy - (kGlyphRows - 1) - 2 >= kBankRows)) {
+    // A split cell in one bank with its overbar's row writes its left parts
+    // with the bits the cell before shifted into this byte column (disjoint
+    // from them, so that one write of both is the two writes), and keeps its
+    // own for the next cell: the cells that reach the screen are
+    // consecutive. A blank cell writes only what it was carried.
+    hw::window_carry_cell(offset, g < kFirstGlyph ? kNoBits : bitmap_glyph(g), shift, run.carry);
+    run.carried = static_cast<uint16_t>(offset + 1);
+    if (g < kFirstGlyph) return;
   } else {
+    if (g < kFirstGlyph) return;
+    const uint8_t* bits = bitmap_glyph(g);
+    const uint8_t* const top = bits + (kGlyphRows - 1);
     for (;; offset = static_cast<uint16_t>(offset - kRowBytes)) {
-      write_split_row(offset, *bits, shift);
+      if (shift == 0) {
+        latched_write(offset, *bits);
+      } else {
+        write_split_row(offset, *bits, shift);
+      }
       if (bits++ == top) break;
       if (offset < kRowBytes) select_bank(0);
     }
@@ -119,10 +129,12 @@ void draw_bitmap_string(HostString s) {
   if (end > s.count) end = s.count;
   int16_t sx = add16(add16(sub16(x, st.win_xmin), st.org_x), static_cast<int16_t>(first << 3));
   const int16_t sy = add16(sub16(y, st.win_ymin), st.org_y);
-  bool loaded = false;
+  GlyphRun run;
   for (uint8_t k = static_cast<uint8_t>(first); k < end; ++k, sx = add16(sx, kCellWidth)) {
-    draw_glyph(char_at(s, k), sx, sy, loaded);
+    draw_glyph(char_at(s, k), sx, sy, run);
   }
+  // The last split cell's carried bits, in the bank its rows left mapped.
+  if (run.carried != 0) hw::window_carry_cell(run.carried, kNoBits, 1, run.carry);
 }
 
 void place_text(bool relative, int16_t x, int16_t y) {
@@ -148,9 +160,9 @@ void text_cstr_entry(bool relative, int16_t max_len, hw::FarPtr string, int16_t 
 
 void show_banner() {
   int16_t sx = 0;
-  bool loaded = false;
-  draw_banner_text(vgw_device_name, sx, loaded);
-  draw_banner_text(kVersionText, sx, loaded);
+  GlyphRun run;
+  draw_banner_text(vgw_device_name, sx, run);
+  draw_banner_text(kVersionText, sx, run);
 }
 
 }  // namespace vgw

@@ -37,11 +37,22 @@ HostString to_counted_string(int16_t max_len, hw::FarPtr string);
 // CurrentPoint, within the window, leaving the CurrentPoint where it is.
 void draw_bitmap_string(HostString s);
 
+// What the glyphs of one string share: whether the colour and raster
+// operation are loaded (for the first character that reaches the screen),
+// and, for cells at an odd column wholly in one bank, the bits each row of
+// the last cell shifted out into the byte column after it, at window offset
+// `carried` (0: none), which the next cell writes with its own.
+struct GlyphRun {
+  bool loaded = false;
+  uint16_t carried = 0;
+  uint8_t carry[8] = {};
+};
+
 // Draws one character with its bottom row on screen row sy and its left
-// column at sx; bit 7 of code adds the overbar. The colour and raster
-// operation are loaded for the first character of a string that reaches the
-// screen, which sets `loaded`.
-void draw_glyph(uint8_t code, int16_t sx, int16_t sy, bool& loaded);
+// column at sx; bit 7 of code adds the overbar. Cells of one run are drawn
+// left to right, 8 columns apart; what the last one carried is the caller's
+// to write.
+void draw_glyph(uint8_t code, int16_t sx, int16_t sy, GlyphRun& run);
 
 // Where a text call starts: at (x, y) itself for the absolute operations, at
 // the CurrentPoint moved by (x, y) for the relative ones. The CurrentPoint is

@@ -32,11 +32,20 @@ bool falls_back(HostString s, int16_t size) {
   return !(s.count == 1 && char_at(s, 0) <= 0x20);
 }
 
-// Draws one stroke list at m font units a unit, from the CurrentPoint.
-__attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m) {
+// Draws one stroke list at m font units a unit, from the CurrentPoint. A
+// size that is a power of two, 1 << shift, multiplies by a shift, which
+// leaves the product's low 16 bits (shift 0xFF: by a multiplication).
+__attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m, uint8_t shift) {
   for (; *list != 0; ++list) {
     const uint16_t w = stroke_word(*list);
-    const int16_t ddx = mul16(pen_dx(w), m), ddy = mul16(pen_dy(w), m);
+    int16_t ddx = pen_dx(w), ddy = pen_dy(w);
+    if (shift != 0xFF) {
+      ddx = static_cast<int16_t>(static_cast<uint16_t>(ddx) << shift);
+      ddy = static_cast<int16_t>(static_cast<uint16_t>(ddy) << shift);
+    } else {
+      ddx = mul16(ddx, m);
+      ddy = mul16(ddy, m);
+    }
     if (w & kPenDraws) {
       line_rel(ddx, ddy);
     } else {
@@ -59,6 +68,8 @@ void stroke_loop(HostString s, int16_t size) {
       step_y = mul16(kLineStep, m);
       move_rel(neg16(step_x), neg16(step_y));  // the first step comes back to the start
     }
+    const uint16_t u = static_cast<uint16_t>(m);
+    const uint8_t shift = (u & (u - 1)) == 0 ? static_cast<uint8_t>(__builtin_ctz(u)) : 0xFF;
     for (uint8_t k = 0; k < s.count; ++k) {
       move_rel(step_x, step_y);
       const uint8_t c = char_at(s, k);
@@ -71,7 +82,7 @@ void stroke_loop(HostString s, int16_t size) {
       const uint8_t g = static_cast<uint8_t>(c & 0x7F);
       const bool alternate = st.alternate_glyph != 0 && g < kAlternateGlyphs;
       st.alternate_glyph = 0;
-      draw_strokes(stroke_list(g, alternate), m);
+      draw_strokes(stroke_list(g, alternate), m, shift);
     }
   }
   move_to(start_x, start_y);

@@ -303,6 +303,64 @@ TEST_P(BitmapTextTest, RowsWalkUpAcrossTheBankBoundary) {
             }()));
 }
 
+struct OddColumnCase {
+  const char* name;
+  std::vector<uint8_t> chars;
+  int x, y;
+  int first, cells;  // the cells that reach the screen: chars[first] on, from x + 8 * first
+};
+
+// Cells at an odd column share their byte columns with their neighbours:
+// each pair of neighbours' pixels are drawn, and nothing else, whatever
+// stands between or around them (codes without glyphs, overbars, cells off
+// the screen), on rows on either side of the bank boundary, under OR and
+// XOR (where drawing twice restores the screen); the bank left mapped is
+// that of the last row written: the last cell's top row or overbar.
+TEST_P(BitmapTextTest, OddColumnsShareEachByteBetweenNeighbours) {
+  const std::vector<uint8_t> mixed{'A', 0x05, 'B', 0xC3, 0x9F, 'D', 0x20, 'g', 0xFF};
+  const OddColumnCase cases[] = {
+      {"a sentence", bytes_of("Hello, world"), 3, 100, 0, 12},
+      {"blanks and overbars between glyphs", mixed, 5, 100, 0, 9},
+      {"a blank first and last", {0x00, 'W', 'W', 0x1F}, 1, 100, 0, 4},
+      {"the right edge ends the string", bytes_of("ABCDEFG"), 997, 100, 0, 3},
+      {"cells left of the window are skipped", bytes_of("ABCDEF"), -13, 100, 2, 4},
+      {"bottom row 511", mixed, 3, 511, 0, 9},
+      {"bottom row 512: the rows cross", mixed, 3, 512, 0, 9},
+      {"bottom row 518: top row 511", mixed, 3, 518, 0, 9},
+      {"bottom row 519: the overbar on row 510", mixed, 3, 519, 0, 9},
+      {"bottom row 520: the overbar on row 511", mixed, 3, 520, 0, 9},
+      {"bottom row 521: all in bank 1", mixed, 3, 521, 0, 9},
+      {"bottom row 767", mixed, 7, 767, 0, 9},
+      {"top row 0: the overbars left out", mixed, 3, 7, 0, 9},
+      {"an overbar last, in bank 0 above bank 1", {'A', 0xC1}, 3, 519, 0, 2},
+  };
+  for (const char* mode : {"normal_mode", "xor_mode"}) {
+    call(mode);
+    for (const OddColumnCase& c : cases) {
+      SCOPED_TRACE(std::string(mode) + ": " + c.name);
+      clear();
+      const hw::FarPtr s = counted(c.chars);
+      text(s, c.x, c.y);
+      const std::vector<uint8_t> shown(c.chars.begin() + c.first,
+                                       c.chars.begin() + c.first + c.cells);
+      Pixels expected;
+      for (const auto& p : glyphs(shown, c.x + 8 * c.first, c.y))
+        if (p.second >= 0) expected.push_back(p);
+      EXPECT_EQ(lit_pixels(), expected);
+      const uint8_t last = shown.back();
+      const int last_x = c.x + 8 * (c.first + c.cells - 1);
+      int last_row = c.y - 7;
+      if ((last & 0x7F) < 0x20) last_row = c.y;
+      else if ((last & 0x80) && c.y - ((last_x & 7) ? 9 : 10) >= 0) last_row = c.y - ((last_x & 7) ? 9 : 10);
+      EXPECT_EQ(state().adapter.bank, last_row >= 512 ? 1 : 0);
+      if (std::string(mode) == "xor_mode") {
+        text(s, c.x, c.y);
+        EXPECT_TRUE(lit_pixels().empty());
+      }
+    }
+  }
+}
+
 TEST_P(BitmapTextTest, BannerFillsSixtyNineCellsOnRow28) {
   call("set_window", {100, 100, 200, 200});
   call("set_origin", {300, 300});

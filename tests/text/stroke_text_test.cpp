@@ -481,6 +481,50 @@ TEST_P(StrokeTextTest, TheEscapeArmsTheAlternateSymbolsForOneCharacter) {
   }
 }
 
+// Each movement is its font units times the size, kept to 16 bits, whether
+// the size is a power of two or not: strings drawn against their line calls
+// at sizes up to and past the 16-bit range, in the screen's window and in a
+// window of the whole 16-bit range (whose sums wrap across the screen),
+// under OR and XOR, with the chained characters' origins wrapping too.
+TEST_P(StrokeTextTest, EverySizeMovesByItsProductKeptTo16Bits) {
+  struct SizeCase {
+    int size, x, y;
+  };
+  const SizeCase sizes[] = {{2, 100, 300},    {3, 100, 300},     {4, 40, 700},   {8, 10, 100},
+                            {64, 500, 400},   {16384, 500, 400}, {32767, 3, 9},  {-2, 500, 100},
+                            {-32768, 500, 400}, {2, 32700, 500}, {4, 1000, 514}};
+  const std::vector<uint8_t> chars{'A', 'W', '@', 'g'};
+  for (const bool whole_range : {false, true}) {
+    for (const char* mode : {"normal_mode", "xor_mode"}) {
+      for (const SizeCase& c : sizes) {
+        SCOPED_TRACE(std::string(mode) + (whole_range ? ", whole range" : "") + ", size " +
+                     std::to_string(c.size));
+        Reference got(options, 1), want(options, 1);
+        for (Reference* r : {&got, &want}) {
+          r->s.call(mode, {});
+          if (whole_range) {
+            r->s.call("set_window", {w(-32768), w(-32768), 32767, 32767});
+            r->s.call("set_origin", {w(-32768), w(-32768)});
+          }
+        }
+        std::vector<uint8_t> b{static_cast<uint8_t>(chars.size())};
+        b.insert(b.end(), chars.begin(), chars.end());
+        const hw::FarPtr p = got.s.place(b, "string");
+        got.s.call("stroke_text", {p.segment, p.offset, w(c.x), w(c.y), w(c.size)});
+        const int m = static_cast<int16_t>(c.size < 0 ? -c.size : c.size);
+        const int step_x = c.size < 0 ? -8 * m : 0, step_y = c.size < 0 ? 10 * m : 0;
+        int x = c.x, y = c.y;
+        for (const uint8_t ch : chars) {
+          want.strokes(main_list(ch), static_cast<int16_t>(x), static_cast<int16_t>(y), m);
+          x = static_cast<int16_t>(x + 8 * m + step_x);
+          y = static_cast<int16_t>(y + step_y);
+        }
+        EXPECT_EQ(lit(got.s), lit(want.s));
+      }
+    }
+  }
+}
+
 VGW_ON_BOTH_BACKENDS(StrokeTextTest);
 
 }  // namespace

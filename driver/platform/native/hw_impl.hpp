@@ -117,4 +117,13 @@ inline FarPtr call_far() {
 }
 inline uint16_t image_paragraphs() { return native::platform.image_paragraphs; }
 
+// ---- Bitmap text: a cell split over two byte columns, as the real image's -
+inline void window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shift, uint8_t* carry) {
+  for (uint8_t i = 0; i < 8; ++i, offset = static_cast<uint16_t>(offset - 128)) {
+    const uint16_t row = static_cast<uint16_t>((bits[i] << 8) >> shift);
+    window_read_then_write(offset, static_cast<uint8_t>((row >> 8) | carry[i]));
+    carry[i] = static_cast<uint8_t>(row);
+  }
+}
+
 }  // namespace hw

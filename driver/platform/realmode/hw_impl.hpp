@@ -413,4 +413,31 @@ inline uint16_t image_paragraphs() {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(vgw_image_paragraphs));
 }
 
+// ---- Bitmap text: a cell split over two byte columns ---------------------
+
+// Eight rows of a cell from the bottom row at `offset` up, 128 bytes apart:
+// row i's byte bits[i] shifted right by `shift` (1 to 7), ORed with carry[i],
+// gets a latched write; the bits shifted out become carry[i]. All rows lie in
+// the mapped bank.
+inline void window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shift, uint8_t* carry) {
+  asm volatile(
+      "movb $8, %%ch\n"
+      "1:\n\t"
+      "movb (%%si), %%ah\n\t"
+      "xorb %%al, %%al\n\t"
+      "shrw %%cl, %%ax\n\t"
+      "orb (%%di), %%ah\n\t"
+      "movb %%al, (%%di)\n\t"
+      "cmpb %%ah, %%gs:(%%bx)\n\t"
+      "movb %%ah, %%gs:(%%bx)\n\t"
+      "incw %%si\n\t"
+      "incw %%di\n\t"
+      "addw $-128, %%bx\n\t"
+      "decb %%ch\n\t"
+      "jnz 1b"
+      : "+b"(offset), "+S"(bits), "+D"(carry), "+c"(shift)
+      :
+      : "ax", "cc", "memory");
+}
+
 }  // namespace hw
