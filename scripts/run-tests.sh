@@ -3,22 +3,25 @@
 # host side again under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the fuzzer's smoke (60 s of libFuzzer, its corpus on both backends beside it).
 #
-# After the set-up's default build three stages run side by side, each with
-# its output in build/logs/STAGE.log, printed whole once the stage ends:
+# After the packages, the sanitizer build starts beside the default build, and
+# once the default build is done three stages run side by side, each with its
+# output in build/logs/STAGE.log, printed whole once the stage ends:
 #   suite      the default build's tests
-#   sanitize   the sanitizer build, then its tests
+#   sanitize   the sanitizer build's tests, once that build is done
 #   fuzz       the fuzzing smoke (scripts/fuzz.sh smoke), which builds its own
 #              clang target; its corpus play runs at a lower priority
 # The command fails if any stage fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-bash scripts/setup.sh default
+bash scripts/setup.sh --packages-only
 
 logs=build/logs
 mkdir -p "$logs"
 rm -f "$logs"/*.log
 declare -A pid started
+# Stages still running when the command stops (a failed build) stop with it.
+trap 'kill $(jobs -p) 2>/dev/null || true' EXIT
 stage() {  # NAME COMMAND...: starts the stage in the background
   local name=$1; shift
   echo "== $name: started ($*)"
@@ -42,17 +45,18 @@ finish() {  # NAME: waits for the stage and prints its output
   cat "$logs/$name.log"
 }
 
-sanitize_stage() {
-  cmake --preset sanitize >/dev/null
-  cmake --build --preset sanitize -j "$jobs"
-  ctest --preset sanitize -j "$jobs"
-}
-
+stage sanitize-build eval 'cmake --preset sanitize >/dev/null && cmake --build --preset sanitize -j "$jobs"'
+echo "== building (preset default, $jobs jobs)"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
 stage suite ctest --preset default -j "$(( jobs > 3 ? jobs / 3 : 1 ))"
-stage sanitize sanitize_stage
 stage fuzz env BUILD_JOBS="$jobs" JOBS="$jobs" bash scripts/fuzz.sh smoke
+finish sanitize-build
+if [ "$status" -eq 0 ]; then
+  stage sanitize ctest --preset sanitize -j "$jobs"
+fi
 finish suite
-finish sanitize
+[ -n "${pid[sanitize]:-}" ] && finish sanitize
 finish fuzz
 echo
 if [ "$status" -eq 0 ]; then

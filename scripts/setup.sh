@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs and builds everything:
-# the real image VGW1024.EXE, the native build, the vgw1024 command and the tests.
+# the real image VGW1024.EXE, the native build, the vgw1024 command and the tests
+# (scripts/setup.sh [PRESET], or --packages-only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,8 @@ echo "== installing Debian packages: ${packages[*]}"
 "${as_root[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${packages[@]}"
 
+# `--packages-only`: the packages alone, for a caller that builds by itself.
+if [ "${1:-}" = "--packages-only" ]; then exit 0; fi
 preset=${1:-default}
 jobs=$(nproc)
 echo "== building (preset $preset, $jobs jobs)"
