@@ -34,9 +34,12 @@ struct BadCase {
   std::vector<Call> calls;
 };
 
-std::vector<BadCase> bad_cases() {
+const Call kWholePlane{"set_window", {0x8000, 0x8000, 0x7FFF, 0x7FFF}};
+
+// The arrow: over the whole plane, off the screen, at every divisor.
+std::vector<BadCase> arrow_cases() {
   std::vector<BadCase> cases;
-  const Call whole_plane{"set_window", {0x8000, 0x8000, 0x7FFF, 0x7FFF}};
+  const Call& whole_plane = kWholePlane;
   cases.push_back({"arrow over the whole plane", 1, std::vector<Call>{whole_plane} + points(1) + points(0x0301)});
   cases.push_back({"arrow, show as a word with a zero low byte hides", 1,
                    std::vector<Call>{whole_plane, {"place_cursor", {1, 0, 0}}} + points(0xFF00)});
@@ -45,6 +48,12 @@ std::vector<BadCase> bad_cases() {
     cases.push_back({"arrow, origin off the screen", 1,
                      std::vector<Call>{{"set_window", {0, 0, 1023, 767}}, {"set_origin", {w(ox), w(oy)}}} + points(1)});
   }
+  return cases;
+}
+
+// The arrow at divisors 2 to 64.
+std::vector<BadCase> arrow_divisor_cases() {
+  std::vector<BadCase> cases;
   BadCase divisors{"arrow at divisors 2 to 64, beyond the table's span too", 64,
                    {{"set_window", {0, 0, 0x7FFF, 0x7FFF}}}};
   for (uint16_t n = 2; n <= 64; ++n) {
@@ -57,6 +66,13 @@ std::vector<BadCase> bad_cases() {
   BadCase small_table{"arrow beyond a table of divisor 2", 2,
                       {{"set_scale", {2}}, {"set_window", {0, 0, 0x7FFF, 0x7FFF}}}};
   cases.push_back({small_table.name, 2, small_table.calls + points(1)});
+  return cases;
+}
+
+// The crosshair at the extremes, and every style.
+std::vector<BadCase> crosshair_and_style_cases() {
+  std::vector<BadCase> cases;
+  const Call& whole_plane = kWholePlane;
   BadCase crosshair{"crosshair sizes at the extremes", 1, {whole_plane}};
   for (int16_t size : {0, 1, -1, 10, 767, 1024, 0x4000, 32767, -32767, -32768}) {
     crosshair.calls.push_back({"set_cursor_style", {1, w(size)}});
@@ -75,6 +91,12 @@ std::vector<BadCase> bad_cases() {
     if (style % 5 == 0) styles.calls.push_back({"set_cursor_style", {w(style), w(-style)}});
   }
   cases.push_back(styles);
+  return cases;
+}
+
+// Saved regions: none, whole rows about the banks, corners at the extremes.
+std::vector<BadCase> region_cases() {
+  std::vector<BadCase> cases;
   cases.push_back({"restore with nothing saved", 1, {{"restore_region", {}}, {"restore_region", {}}}});
   cases.push_back({"saves of 254, 255 and 256 full rows", 1,
                    {{"save_region", {0, 0, 1023, 253}},
@@ -103,8 +125,10 @@ vgw::DriverData driver_state(host::Session& s) {
   return d;
 }
 
-TEST_P(CursorBadInputTest, NothingLeavesTheScreenOrTheSaveAreasAndHidingRestoresAll) {
-  for (const BadCase& c : bad_cases()) {
+// Each case's calls leave the screen, the saved arrow and the saved region
+// as they were once the cursor is hidden and the region restored.
+void expect_nothing_leaves(const host::SessionOptions& options, const std::vector<BadCase>& cases) {
+  for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
     host::Session s(options);
     const hw::FarPtr seg = s.place(std::vector<uint8_t>(2), "seg"), st = s.place(std::vector<uint8_t>(1), "st");
@@ -141,6 +165,22 @@ TEST_P(CursorBadInputTest, NothingLeavesTheScreenOrTheSaveAreasAndHidingRestores
     for (const machine::GuardRecord& r : s.machine().guard.records())
       ADD_FAILURE() << r.what << " at 0x" << std::hex << r.address;
   }
+}
+
+TEST_P(CursorBadInputTest, NothingLeavesTheScreenOrTheSaveAreasAndHidingRestoresAll) {
+  expect_nothing_leaves(options, arrow_cases());
+}
+
+TEST_P(CursorBadInputTest, NoArrowAtAnyDivisorLeavesTheScreenAndHidingRestoresAll) {
+  expect_nothing_leaves(options, arrow_divisor_cases());
+}
+
+TEST_P(CursorBadInputTest, NoCrosshairOrStyleLeavesTheScreenAndHidingRestoresAll) {
+  expect_nothing_leaves(options, crosshair_and_style_cases());
+}
+
+TEST_P(CursorBadInputTest, NoSavedRegionLeavesTheScreenAndRestoringRestoresAll) {
+  expect_nothing_leaves(options, region_cases());
 }
 
 // Draws of every kind with hostile windows, origins and arguments, in each
