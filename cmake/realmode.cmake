@@ -81,6 +81,8 @@ set(vgw_rm_cxx_flags ${vgw_rm_target_flags} ${VGW_REALMODE_CXX_ONLY_FLAGS}
 # realmode half of the seam; frame/native_header.cpp stands in for the header
 # of frame/entry.S in the native build only.
 set(vgw_rm_globs ${vgw_rm_dir}/platform/realmode/*.cpp)
+# The seam's loops written in 16-bit assembly.
+list(APPEND vgw_rm_globs ${vgw_rm_dir}/platform/realmode/*.S)
 foreach(layer ${VGW_DRIVER_LAYERS})
   list(APPEND vgw_rm_globs ${vgw_rm_dir}/${layer}/*.cpp)
 endforeach()

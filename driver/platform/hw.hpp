@@ -69,3 +69,10 @@ struct VideoMode {
 //   ... FarPtr call_far()           // arguments kIndex (segment) and kIndex + 1 (offset)
 //   uint16_t  code_segment();      // the paragraph the image was loaded at
 //   uint16_t  image_paragraphs();  // the load image's size, data and stack included
+// Line walks:
+//   void     line_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool dashed, uint8_t bank);
+//                                    // a segment, both ends on the screen, walked as Bresenham's
+//                                    // line; `bank` is the one mapped. It maps the banks it draws
+//                                    // in (the first afresh, but for a solid 45-degree segment
+//                                    // whose first bank is `bank`) by calling the driver's
+//   extern "C" void vgw_program_bank(uint8_t bank);

@@ -26,7 +26,7 @@ void rewrite_bank_register(uint8_t keep, uint8_t set) {
 
 }  // namespace
 
-void program_bank(uint8_t b) {
+extern "C" void vgw_program_bank(uint8_t b) {
   g_driver.adapter.bank = b;
   if (g_driver.adapter.path != kAtiBanks) {
     // Both directions: the write window, and the read window where it is another.

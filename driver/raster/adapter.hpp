@@ -23,8 +23,10 @@ inline constexpr uint8_t kBankRegisterIndex = 0xB2;
 inline constexpr uint8_t kRasterAnd = 0x08;
 
 // Maps bank b in both directions: the ATI bank register, or the VESA window
-// (both windows where reads and writes have one each).
-void program_bank(uint8_t b);
+// (both windows where reads and writes have one each). The seam's line walk
+// (hw::line_draw) calls it by its C name.
+extern "C" void vgw_program_bank(uint8_t b);
+inline void program_bank(uint8_t b) { vgw_program_bank(b); }
 // A VESA card whose one window both reads and writes: no copy can read one
 // bank while it writes the other.
 bool one_window();

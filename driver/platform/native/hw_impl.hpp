@@ -118,3 +118,6 @@ inline FarPtr call_far() {
 inline uint16_t image_paragraphs() { return native::platform.image_paragraphs; }
 
 }  // namespace hw
+
+// Line walks: the twins of the real image's assembly (platform/native/line_walk.hpp).
+#include "line_walk.hpp"

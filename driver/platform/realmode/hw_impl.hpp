@@ -414,3 +414,16 @@ inline uint16_t image_paragraphs() {
 }
 
 }  // namespace hw
+
+// ---- Line walks (platform/realmode/line_walk.S) ---------------------------
+
+extern "C" void vgw_line_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool dashed,
+                              uint8_t bank);
+
+namespace hw {
+
+inline void line_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool dashed, uint8_t bank) {
+  vgw_line_draw(x1, y1, x2, y2, dashed, bank);
+}
+
+}  // namespace hw
