@@ -28,6 +28,20 @@ struct VideoMode {
   uint8_t page;
 };
 
+// Span rows: the bytes of one row's span (raster/adapter.hpp builds it). The
+// layout is fixed: the real image's assembly reads it by offset.
+struct SpanShape {
+  uint16_t first;   // 0: byte column of the first byte
+  uint16_t whole;   // 2: whole bytes, after the first byte if it is partial
+  uint8_t lead;     // 4: data of the partial first byte
+  uint8_t tail;     // 5: data of the partial last byte
+  uint8_t fill;     // 6: data of the whole bytes
+  bool has_lead;    // 7: the first byte is partial
+  bool has_tail;    // 8: the last byte is partial (and not also the first)
+  uint8_t how;      // 9: whole bytes 0: written, 1: a latched write each, 2: read and written back
+};
+static_assert(sizeof(SpanShape) == 10);
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -69,6 +83,11 @@ struct VideoMode {
 //   ... FarPtr call_far()           // arguments kIndex (segment) and kIndex + 1 (offset)
 //   uint16_t  code_segment();      // the paragraph the image was loaded at
 //   uint16_t  image_paragraphs();  // the load image's size, data and stack included
+// Span rows:
+//   uint16_t span_rows(uint16_t row, uint16_t rows, const SpanShape& shape);  // `rows` rows from
+//                                    // the row at `row` down, 128 bytes apart, each its partial
+//                                    // first byte (a latched write), whole bytes, partial last
+//                                    // byte; returns the offset of the row after the last
 // Line walks:
 //   void     line_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool dashed, uint8_t bank);
 //                                    // a segment, both ends on the screen, walked as Bresenham's

@@ -121,3 +121,6 @@ inline uint16_t image_paragraphs() { return native::platform.image_paragraphs; }
 
 // Line walks: the twins of the real image's assembly (platform/native/line_walk.hpp).
 #include "line_walk.hpp"
+
+// Span rows: the twin of the real image's assembly (platform/native/span_rows.hpp).
+#include "span_rows.hpp"

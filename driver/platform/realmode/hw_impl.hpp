@@ -427,3 +427,15 @@ inline void line_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool dashe
 }
 
 }  // namespace hw
+
+// ---- Span rows (platform/realmode/span_rows.S) ----------------------------
+
+extern "C" uint16_t vgw_span_rows(uint16_t row, uint16_t rows, const hw::SpanShape* shape);
+
+namespace hw {
+
+inline uint16_t span_rows(uint16_t row, uint16_t rows, const SpanShape& shape) {
+  return vgw_span_rows(row, rows, &shape);
+}
+
+}  // namespace hw
