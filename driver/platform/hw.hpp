@@ -88,6 +88,10 @@ static_assert(sizeof(SpanShape) == 10);
 //                                    // the row at `row` down, 128 bytes apart, each its partial
 //                                    // first byte (a latched write), whole bytes, partial last
 //                                    // byte; returns the offset of the row after the last
+// Window reads into far memory:
+//   uint16_t window_to_far_inverted(uint16_t offset, FarPtr to, uint16_t count);  // reads `count`
+//                                    // window bytes in order and writes their complements from
+//                                    // `to` on (its offset wrapping); returns the next offset
 // Line walks:
 //   void     line_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool dashed, uint8_t bank);
 //                                    // a segment, both ends on the screen, walked as Bresenham's

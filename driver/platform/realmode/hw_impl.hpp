@@ -439,3 +439,16 @@ inline uint16_t span_rows(uint16_t row, uint16_t rows, const SpanShape& shape) {
 }
 
 }  // namespace hw
+
+// ---- Window reads into far memory (platform/realmode/window_reads.S) -----
+
+extern "C" uint16_t vgw_window_to_far_inverted(uint16_t offset, uint16_t to_offset, uint16_t to_segment,
+                                               uint16_t count);
+
+namespace hw {
+
+inline uint16_t window_to_far_inverted(uint16_t offset, FarPtr to, uint16_t count) {
+  return vgw_window_to_far_inverted(offset, to.offset, to.segment, count);
+}
+
+}  // namespace hw
