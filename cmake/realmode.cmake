@@ -17,7 +17,7 @@
 set(VGW_REALMODE_SPEED_OPT "-O2")
 set(VGW_REALMODE_SPEED_FILES
   raster/adapter.cpp raster/primitives.cpp coords/lines.cpp
-  areas/bitmap_rows.cpp areas/grid_dots.cpp areas/turned_copy.cpp)
+  areas/grid_dots.cpp areas/turned_copy.cpp)
 set(vgw_rm_speed_files ${VGW_REALMODE_SPEED_FILES})
 separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
 

@@ -88,6 +88,19 @@ static_assert(sizeof(SpanShape) == 10);
 //                                    // the row at `row` down, 128 bytes apart, each its partial
 //                                    // first byte (a latched write), whole bytes, partial last
 //                                    // byte; returns the offset of the row after the last
+//   void     column_run(int16_t x, int16_t y1, int16_t y2, uint8_t mask, uint8_t bank);  // a
+//                                    // latched write of `mask` in x's byte of rows y1 to y2
+//                                    // (on the screen); `bank` the one mapped; maps row y1's
+//                                    // if it is another, and bank 1 from row 512 on, by calling
+//                                    // vgw_program_bank (see the line walks)
+// Bitmap rows:
+//   void     bitmap_rows(uint16_t offset, FarPtr from, uint16_t stride, uint16_t rows,
+//                        uint16_t bytes, uint8_t shift, bool map_bank_1);  // `rows` rows of
+//                                    // `bytes` source bytes (both at least 1), latched writes
+//                                    // from `offset` on shifted right by `shift` (0 to 7; with
+//                                    // a last byte more when not 0), 128 bytes a row; where the
+//                                    // offset wraps and map_bank_1 says so, maps bank 1 by
+//                                    // calling vgw_program_bank (see the line walks)
 // Window reads into far memory:
 //   uint16_t window_to_far_inverted(uint16_t offset, FarPtr to, uint16_t count);  // reads `count`
 //                                    // window bytes in order and writes their complements from

@@ -5,11 +5,7 @@
 namespace vgw {
 
 void vertical_run(int16_t x, int16_t y1, int16_t y2, uint8_t mask) {
-  uint16_t offset = frame_address(x, y1);
-  walk_rows_down(y1, static_cast<uint16_t>(y2 - y1 + 1), [&] {
-    latched_write(offset, mask);
-    offset = static_cast<uint16_t>(offset + kRowBytes);
-  });
+  hw::column_run(x, y1, y2, mask, g_driver.adapter.bank);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 /* The rows of a span in 16-bit code: hw::span_rows, the row writer of the
    rectangles and of horizontal segments (the shape is hw::SpanShape, in
-   platform/hw.hpp).
+   platform/hw.hpp), and hw::column_run, that of vertical ones.
 
    Called from the compiled code with its conventions: a 32-bit near call,
    the arguments in EAX, EDX and ECX, the result in AX; EBX, ESI, EDI and EBP
@@ -105,6 +105,68 @@ vgw_span_rows:
         popw    %es
 .Lspan_return:
         movw    %bx, %ax
+        popw    %bx
+        popw    %di
+        popw    %si
+        popw    %bp
+        retl
+
+/* void vgw_column_run(int16_t x [AX], int16_t y1 [DX], int16_t y2 [CX], uint8_t mask, uint8_t bank)
+
+   A latched write of `mask` in the byte column of x in each row from y1 to
+   y2 (y1 <= y2, on the screen), 128 bytes apart. `bank` is the bank the
+   driver has mapped: row y1's is mapped unless it is that one, and bank 1
+   where the rows cross from 511 to 512, by the driver's vgw_program_bank. */
+        .section .text.vgw_column_run, "ax", @progbits
+        .globl  vgw_column_run
+vgw_column_run:
+        pushw   %bp
+        pushw   %si
+        pushw   %di
+        pushw   %bx
+        movw    %sp, %bp
+        movw    %ax, %bx
+        shrw    $3, %bx
+        movw    %dx, %si                /* SI y1, DI y2 */
+        movw    %cx, %di
+        movw    %si, %ax
+        shlw    $7, %ax
+        addw    %ax, %bx
+        xorb    %al, %al
+        cmpw    $512, %si
+        jl      1f
+        incb    %al
+1:      cmpb    16(%bp), %al
+        je      2f
+        calll   vgw_program_bank
+2:      movw    %di, %cx
+        subw    %si, %cx
+        incw    %cx
+        movb    12(%bp), %al
+        cmpw    $512, %si
+        jge     4f
+        cmpw    $512, %di
+        jl      4f
+        /* rows 511 and 512 both: 512 - y1 rows in bank 0, the rest in bank 1 */
+        movw    $512, %dx
+        subw    %si, %dx
+        subw    %dx, %cx
+        xchgw   %cx, %dx
+3:      cmpb    %al, %gs:(%bx)
+        movb    %al, %gs:(%bx)
+        subw    $-128, %bx
+        decw    %cx
+        jnz     3b
+        pushw   %dx
+        movb    $1, %al
+        calll   vgw_program_bank
+        popw    %cx
+        movb    12(%bp), %al
+4:      cmpb    %al, %gs:(%bx)
+        movb    %al, %gs:(%bx)
+        subw    $-128, %bx
+        decw    %cx
+        jnz     4b
         popw    %bx
         popw    %di
         popw    %si
