@@ -28,6 +28,20 @@ struct VideoMode {
   uint8_t page;
 };
 
+// Span rows: the bytes of one row's span (raster/adapter.hpp builds it). The
+// layout is fixed: the real image's assembly reads it by offset.
+struct SpanShape {
+  uint16_t first;   // 0: byte column of the first byte
+  uint16_t whole;   // 2: whole bytes, after the first byte if it is partial
+  uint8_t lead;     // 4: data of the partial first byte
+  uint8_t tail;     // 5: data of the partial last byte
+  uint8_t fill;     // 6: data of the whole bytes
+  bool has_lead;    // 7: the first byte is partial
+  bool has_tail;    // 8: the last byte is partial (and not also the first)
+  uint8_t how;      // 9: whole bytes 0: written, 1: a latched write each, 2: read and written back
+};
+static_assert(sizeof(SpanShape) == 10);
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -72,3 +86,32 @@ struct VideoMode {
 // Bitmap text:
 //   void     window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shift, uint8_t* carry);
 //                                    // 8 rows up, each bits[i] >> shift ORed with carry[i]
+// Span rows:
+//   uint16_t span_rows(uint16_t row, uint16_t rows, const SpanShape& shape);  // `rows` rows from
+//                                    // the row at `row` down, 128 bytes apart, each its partial
+//                                    // first byte (a latched write), whole bytes, partial last
+//                                    // byte; returns the offset of the row after the last
+//   void     column_run(int16_t x, int16_t y1, int16_t y2, uint8_t mask, uint8_t bank);  // a
+//                                    // latched write of `mask` in x's byte of rows y1 to y2
+//                                    // (on the screen); `bank` the one mapped; maps row y1's
+//                                    // if it is another, and bank 1 from row 512 on, by calling
+//                                    // vgw_program_bank (see the line walks)
+// Bitmap rows:
+//   void     bitmap_rows(uint16_t offset, FarPtr from, uint16_t stride, uint16_t rows,
+//                        uint16_t bytes, uint8_t shift, bool map_bank_1);  // `rows` rows of
+//                                    // `bytes` source bytes (both at least 1), latched writes
+//                                    // from `offset` on shifted right by `shift` (0 to 7; with
+//                                    // a last byte more when not 0), 128 bytes a row; where the
+//                                    // offset wraps and map_bank_1 says so, maps bank 1 by
+//                                    // calling vgw_program_bank (see the line walks)
+// Window reads into far memory:
+//   uint16_t window_to_far_inverted(uint16_t offset, FarPtr to, uint16_t count);  // reads `count`
+//                                    // window bytes in order and writes their complements from
+//                                    // `to` on (its offset wrapping); returns the next offset
+// Line walks:
+//   void     line_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool dashed, uint8_t bank);
+//                                    // a segment, both ends on the screen, walked as Bresenham's
+//                                    // line; `bank` is the one mapped. It maps the banks it draws
+//                                    // in (the first afresh, but for a solid 45-degree segment
+//                                    // whose first bank is `bank`) by calling the driver's
+//   extern "C" void vgw_program_bank(uint8_t bank);

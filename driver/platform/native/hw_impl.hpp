@@ -127,3 +127,39 @@ inline void window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shif
 }
 
 }  // namespace hw
+
+// Line walks: the twins of the real image's assembly (platform/native/line_walk.hpp).
+#include "line_walk.hpp"
+
+// Span rows: the twin of the real image's assembly (platform/native/span_rows.hpp).
+#include "span_rows.hpp"
+
+// Window reads into far memory: the twin of the real image's assembly.
+namespace hw {
+inline uint16_t window_to_far_inverted(uint16_t offset, FarPtr to, uint16_t count) {
+  for (; count != 0; --count, ++offset, ++to.offset) far_write8(to, static_cast<uint8_t>(~window_read(offset)));
+  return offset;
+}
+}  // namespace hw
+
+// Bitmap rows: the twin of the real image's assembly.
+extern "C" void vgw_program_bank(uint8_t bank);
+namespace hw {
+inline void bitmap_rows(uint16_t offset, FarPtr from, uint16_t stride, uint16_t rows, uint16_t bytes,
+                        uint8_t shift, bool map_bank_1) {
+  for (;;) {
+    FarPtr at = from;
+    uint16_t to = offset;
+    uint16_t pair = 0;
+    for (uint16_t k = bytes; k != 0; --k, ++at.offset, ++to) {
+      pair = static_cast<uint16_t>((pair << 8) | far_read8(at));
+      window_read_then_write(to, static_cast<uint8_t>(pair >> shift));
+    }
+    if (shift != 0) window_read_then_write(to, static_cast<uint8_t>(pair << (8 - shift)));
+    if (--rows == 0) return;
+    from.offset = static_cast<uint16_t>(from.offset + stride);
+    offset = static_cast<uint16_t>(offset + 128);
+    if (offset < 128 && map_bank_1) vgw_program_bank(1), map_bank_1 = false;
+  }
+}
+}  // namespace hw
