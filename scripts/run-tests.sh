@@ -47,8 +47,12 @@ finish() {  # NAME: waits for the stage and prints its output
 
 stage sanitize-build eval 'cmake --preset sanitize >/dev/null && cmake --build --preset sanitize -j "$jobs"'
 echo "== building (preset default, $jobs jobs)"
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
+default_build() {
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$jobs"
+}
+TIMEFORMAT="== default build: %R s wall, %U s user CPU, %S s system CPU"
+time default_build
 stage suite ctest --preset default -j "$(( jobs > 3 ? jobs / 3 : 1 ))"
 stage fuzz env BUILD_JOBS="$jobs" JOBS="$jobs" bash scripts/fuzz.sh smoke
 finish sanitize-build
