@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+begun=$(date +%s)
 bash scripts/setup.sh --packages-only
 
 logs=build/logs
@@ -64,7 +65,7 @@ finish suite
 finish fuzz
 echo
 if [ "$status" -eq 0 ]; then
-  echo "== every stage passed"
+  echo "== every stage passed, in $(( $(date +%s) - begun )) s"
 else
   echo "== a stage failed: see its output above"
 fi
