@@ -69,3 +69,6 @@ struct VideoMode {
 //   ... FarPtr call_far()           // arguments kIndex (segment) and kIndex + 1 (offset)
 //   uint16_t  code_segment();      // the paragraph the image was loaded at
 //   uint16_t  image_paragraphs();  // the load image's size, data and stack included
+//   -- an x-major edge's runs recorded in a table of (min, max) word pairs:
+//   void      far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t steps, int16_t term,
+//                        int16_t straight, int16_t turn, int16_t entry_step);
