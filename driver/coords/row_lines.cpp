@@ -1,7 +1,7 @@
 #include "coords/row_lines.hpp"
 
+#include "coords/scale.hpp"
 #include "state/driver_data.hpp"
-#include "state/int16.hpp"
 
 namespace vgw {
 
@@ -18,17 +18,10 @@ void row_line(ShapeRows& rows, int16_t x1, int16_t x2, int16_t y) {
   if (hi > s.win_xmax) hi = s.win_xmax;
   int16_t row = static_cast<int16_t>(y - s.win_ymin);
   int16_t a = static_cast<int16_t>(lo - s.win_xmin), b = static_cast<int16_t>(hi - s.win_xmin);
-  // The three ScaleTable reads, with scale_table_entry's checks made once.
-  if (s.scale != 1 && s.scale_table_seg != 0 && s.table_entries != 0) {
-    const uint16_t last = static_cast<uint16_t>(s.table_entries - 1), seg = s.scale_table_seg;
-    const auto entry = [last, seg](int16_t v) {
-      uint16_t i = static_cast<uint16_t>(v);
-      if (i > last) i = last;
-      return as_signed(hw::far_read16(hw::FarPtr{static_cast<uint16_t>(i << 1), seg}));
-    };
-    row = entry(row);
-    a = entry(a);
-    b = entry(b);
+  if (s.scale != 1) {
+    row = static_cast<int16_t>(scale_table_entry(static_cast<uint16_t>(row)));
+    a = static_cast<int16_t>(scale_table_entry(static_cast<uint16_t>(a)));
+    b = static_cast<int16_t>(scale_table_entry(static_cast<uint16_t>(b)));
   }
   row = static_cast<int16_t>(row + s.org_y);
   a = static_cast<int16_t>(a + s.org_x);

@@ -66,10 +66,6 @@ void record_span_run(RowSpanTable& t, int16_t x_from, int16_t x_to, int16_t y) {
   write_entry(entry_at(k), e.min, e.max);
 }
 
-void record_span_point(RowSpanTable& t, int16_t x, int16_t y) {
-  record_span_run(t, x, x, y);
-}
-
 namespace {
 
 // An x-major Bresenham walk from (x, y) to column end, ending on row y_end,
