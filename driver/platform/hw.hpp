@@ -72,3 +72,7 @@ struct VideoMode {
 // Bitmap text:
 //   void     window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shift, uint8_t* carry);
 //                                    // 8 rows up, each bits[i] >> shift ORed with carry[i]
+
+//   -- an x-major edge's runs recorded in a table of (min, max) word pairs:
+//   void      far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t steps, int16_t term,
+//                        int16_t straight, int16_t turn, int16_t entry_step);

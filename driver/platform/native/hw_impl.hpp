@@ -126,4 +126,33 @@ inline void window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shif
   }
 }
 
+// ---- The runs of an x-major edge in a table of spans (as the real image's) ----
+inline void far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t steps, int16_t term,
+                       int16_t straight, int16_t turn, int16_t entry_step) {
+  int16_t start = x;
+  for (;;) {
+    const bool last = steps == 0;
+    if (last || term > 0) {
+      const FarPtr lo{entry, segment}, hi{static_cast<uint16_t>(entry + 2), segment};
+      const int16_t min = static_cast<int16_t>(far_read16(lo)), max = static_cast<int16_t>(far_read16(hi));
+      if (min > max) {
+        far_write16(lo, static_cast<uint16_t>(start));
+        far_write16(hi, static_cast<uint16_t>(x));
+      } else {
+        if (start < min) far_write16(lo, static_cast<uint16_t>(start));
+        if (x > max) far_write16(hi, static_cast<uint16_t>(x));
+      }
+      if (last) return;
+      entry = static_cast<uint16_t>(entry + entry_step);
+      term = static_cast<int16_t>(term + turn);
+      x = static_cast<int16_t>(x + 1);
+      start = x;
+    } else {
+      term = static_cast<int16_t>(term + straight);
+      x = static_cast<int16_t>(x + 1);
+    }
+    --steps;
+  }
+}
+
 }  // namespace hw
