@@ -106,3 +106,6 @@ static_assert(sizeof(SpanShape) == 10);
 //                                    // in (the first afresh, but for a solid 45-degree segment
 //                                    // whose first bank is `bank`) by calling the driver's
 //   extern "C" void vgw_program_bank(uint8_t bank);
+//   -- a span table's rows painted:
+//   uint16_t  window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
+//                               int16_t shift, uint8_t op, uint8_t ready);  // rows passed
