@@ -142,7 +142,20 @@ void line_once(DrawnSegments& seen, const int16_t* q) {
     line_of(q);
     return;
   }
-  ScreenPoint a = map_point(q[0], q[1]), b = map_point(q[2], q[3]);
+  // Both ends mapped as map_point maps them, the ScaleTable's checks made
+  // once for the four reads.
+  const DrawState& s = g_driver.state;
+  int16_t m[4];
+  for (uint8_t i = 0; i < 4; ++i) m[i] = sub16(q[i], i & 1 ? s.win_ymin : s.win_xmin);
+  if (s.scale != 1 && s.scale_table_seg != 0 && s.table_entries != 0) {
+    const uint16_t last = static_cast<uint16_t>(s.table_entries - 1);
+    for (int16_t& v : m) {
+      uint16_t i = as_unsigned(v);
+      if (i > last) i = last;
+      v = as_signed(hw::far_read16(hw::FarPtr{static_cast<uint16_t>(i << 1), s.scale_table_seg}));
+    }
+  }
+  ScreenPoint a{add16(m[0], s.org_x), add16(m[1], s.org_y)}, b{add16(m[2], s.org_x), add16(m[3], s.org_y)};
   if ((a.x == b.x && a.y > b.y) || (a.y == b.y && a.x > b.x)) {
     const ScreenPoint t = a;
     a = b;
