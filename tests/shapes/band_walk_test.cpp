@@ -138,6 +138,9 @@ TEST_P(BandWalkTest, TheTableAndTheRowsAreThoseOfEveryEdgePoint) {
   short_window.ymin = 200, short_window.ymax = 300;
   View origin_up;
   origin_up.org_y = -150;
+  View clamp_right, off_right;
+  clamp_right.org_x = 400;  // the rows' right ends cut at column 1023
+  off_right.org_x = 1100;   // every row right of the screen: nothing painted
   View d2, d3, d4;
   d2.divisor = 2, d2.xmax = 2047, d2.ymax = 1535;
   d3.divisor = 3, d3.xmax = 3071, d3.ymax = 2303, d3.org_x = 7, d3.org_y = 3;
@@ -153,6 +156,8 @@ TEST_P(BandWalkTest, TheTableAndTheRowsAreThoseOfEveryEdgePoint) {
       {"window turned inside out", inside_out, {100, 100, 900, 300, 25}},
       {"cut by the window's top and bottom", short_window, {50, 100, 950, 450, 41}},
       {"origin above the screen", origin_up, {100, 60, 800, 400, 17}},
+      {"cut at the screen's right", clamp_right, {100, 100, 900, 500, 21}},
+      {"right of the screen", off_right, {100, 100, 900, 500, 21}},
       {"divisor 2", d2, {200, 200, 1800, 1000, 41}},
       {"divisor 3", d3, {100, 2000, 2900, 300, 61}},
       {"divisor 4", d4, {400, 800, 550, 740, 25}},
