@@ -530,124 +530,34 @@ inline uint16_t window_to_far_inverted(uint16_t offset, FarPtr to, uint16_t coun
 
 }  // namespace hw
 
+// ---- The rows of a span table painted (platform/realmode/table_rows.S) ----
+
 namespace hw {
 
-// ---- The rows of a span table painted ------------------------------------
+// The arguments of window_table_rows, read by the assembly by offset.
+struct TableRowsArgs {
+  uint16_t segment, entry, count, offset;  // 0, 2, 4, 6
+  int16_t shift;                           // 8
+  uint8_t op, ready;                       // 10, 11
+};
+static_assert(sizeof(TableRowsArgs) == 12);
+
+}  // namespace hw
+
+extern "C" uint16_t vgw_table_rows(const hw::TableRowsArgs* args);
+
+namespace hw {
+
 // `count` rows from the table at segment:entry ((min, max) word pairs, 4
 // bytes a row) onto the window rows from `offset` on, 128 bytes apart: a row
 // whose min > max, or whose span moved by `shift` lies right of column 1023
 // or left of column 0, is skipped; the others are cut to columns 0 to 1023
-// and written as a filled shape's row is: a partial first and last byte get a
-// latched write of their mask; the whole bytes between get 0xFF, stored
-// without a read under OR (0x10) and AND (0x08), each latched under any other
-// raster operation; under AND the masks are complemented. With `ready` 0 the
-// walk stops before the first row it would write. Returns the rows passed.
+// and written as a filled shape's row is. With `ready` 0 the walk stops
+// before the first row it would write. Returns the rows passed.
 inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
                                   int16_t shift, uint8_t op, uint8_t ready) {
-  uint16_t left = count;
-  asm volatile(
-      "movw %w[seg], %%fs\n"
-      "1:\n\t"
-      "cmpw $0, %[left]\n\t"
-      "je 30f\n\t"
-      "movw %[entry], %%bx\n\t"
-      "movw %%fs:(%%bx), %%si\n\t"
-      "movw %%fs:2(%%bx), %%di\n\t"
-      "cmpw %%di, %%si\n\t"
-      "jg 29f\n\t"
-      "addw %[shift], %%si\n\t"
-      "addw %[shift], %%di\n\t"
-      "cmpw $1023, %%si\n\t"
-      "jg 29f\n\t"
-      "testw %%di, %%di\n\t"
-      "js 29f\n\t"
-      "testw %%si, %%si\n\t"
-      "jns 2f\n\t"
-      "xorw %%si, %%si\n"
-      "2:\n\t"
-      "cmpw $1023, %%di\n\t"
-      "jle 3f\n\t"
-      "movw $1023, %%di\n"
-      "3:\n\t"
-      "cmpb $0, %[ready]\n\t"
-      "je 30f\n\t"
-      // The row: bx its first byte, dl the operation, dh the mask inversion.
-      "movw %%si, %%bx\n\t"
-      "shrw $3, %%bx\n\t"
-      "addw %[offset], %%bx\n\t"
-      "movb %[op], %%dl\n\t"
-      "xorb %%dh, %%dh\n\t"
-      "cmpb $0x08, %%dl\n\t"
-      "jne 4f\n\t"
-      "decb %%dh\n"
-      "4:\n\t"
-      "movw %%si, %%cx\n\t"
-      "andb $7, %%cl\n\t"
-      "movb $0xFF, %%al\n\t"
-      "shrb %%cl, %%al\n\t"
-      "movw %%di, %%cx\n\t"
-      "andb $7, %%cl\n\t"
-      "movb $0x7F, %%ah\n\t"
-      "shrb %%cl, %%ah\n\t"
-      "notb %%ah\n\t"
-      "shrw $3, %%si\n\t"
-      "shrw $3, %%di\n\t"
-      "subw %%si, %%di\n\t"
-      "jnz 5f\n\t"
-      "andb %%ah, %%al\n\t"
-      "movb $0xFF, %%ah\n"
-      "5:\n\t"
-      "incw %%di\n\t"
-      "cmpb $0xFF, %%al\n\t"
-      "je 6f\n\t"
-      "xorb %%dh, %%al\n\t"
-      "cmpb %%al, %%gs:(%%bx)\n\t"
-      "movb %%al, %%gs:(%%bx)\n\t"
-      "incw %%bx\n\t"
-      "decw %%di\n"
-      "6:\n\t"
-      "cmpb $0xFF, %%ah\n\t"
-      "je 7f\n\t"
-      "decw %%di\n"
-      "7:\n\t"
-      "movw %%di, %%cx\n\t"
-      "jcxz 11f\n\t"
-      "movb $0xFF, %%al\n\t"
-      "xorb %%dh, %%al\n\t"
-      "cmpb $0x10, %%dl\n\t"
-      "je 10f\n\t"
-      "cmpb $0x08, %%dl\n\t"
-      "je 10f\n"
-      "8:\n\t"
-      "cmpb %%al, %%gs:(%%bx)\n\t"
-      "movb %%al, %%gs:(%%bx)\n\t"
-      "incw %%bx\n\t"
-      "loopw 8b\n\t"
-      "jmp 11f\n"
-      "10:\n\t"
-      "movw %%gs, %%si\n\t"
-      "movw %%si, %%es\n\t"
-      "movw %%bx, %%di\n\t"
-      "rep stosb\n\t"
-      "movw %%di, %%bx\n\t"
-      "movw %%ds, %%si\n\t"
-      "movw %%si, %%es\n"
-      "11:\n\t"
-      "cmpb $0xFF, %%ah\n\t"
-      "je 29f\n\t"
-      "xorb %%dh, %%ah\n\t"
-      "cmpb %%ah, %%gs:(%%bx)\n\t"
-      "movb %%ah, %%gs:(%%bx)\n"
-      "29:\n\t"
-      "addw $4, %[entry]\n\t"
-      "addw $128, %[offset]\n\t"
-      "decw %[left]\n\t"
-      "jmp 1b\n"
-      "30:"
-      : [left] "+m"(left), [entry] "+m"(entry), [offset] "+m"(offset)
-      : [seg] "rm"(segment), [shift] "m"(shift), [op] "m"(op), [ready] "m"(ready)
-      : "eax", "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
-  return static_cast<uint16_t>(count - left);
+  const TableRowsArgs args{segment, entry, count, offset, shift, op, ready};
+  return vgw_table_rows(&args);
 }
 
 }  // namespace hw
