@@ -86,6 +86,10 @@ static_assert(sizeof(SpanShape) == 10);
 // Bitmap text:
 //   void     window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shift, uint8_t* carry);
 //                                    // 8 rows up, each bits[i] >> shift ORed with carry[i]
+
+//   -- an x-major edge's runs recorded in a table of (min, max) word pairs:
+//   void      far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t steps, int16_t term,
+//                        int16_t straight, int16_t turn, int16_t entry_step);
 // Span rows:
 //   uint16_t span_rows(uint16_t row, uint16_t rows, const SpanShape& shape);  // `rows` rows from
 //                                    // the row at `row` down, 128 bytes apart, each its partial
@@ -115,3 +119,6 @@ static_assert(sizeof(SpanShape) == 10);
 //                                    // in (the first afresh, but for a solid 45-degree segment
 //                                    // whose first bank is `bank`) by calling the driver's
 //   extern "C" void vgw_program_bank(uint8_t bank);
+//   -- a span table's rows painted:
+//   uint16_t  window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
+//                               int16_t shift, uint8_t op, uint8_t ready);  // rows passed

@@ -66,31 +66,22 @@ void record_span_run(RowSpanTable& t, int16_t x_from, int16_t x_to, int16_t y) {
   write_entry(entry_at(k), e.min, e.max);
 }
 
-void record_span_point(RowSpanTable& t, int16_t x, int16_t y) {
-  record_span_run(t, x, x, y);
-}
-
 namespace {
 
-// An x-major Bresenham walk from (x, y) to column end stays on a row until
-// the decision term steps y: each row's points are one run, recorded by its
-// ends.
-void walk_x_runs(RowSpanTable& t, int16_t x, int16_t y, int16_t end, int16_t d, int16_t straight,
-                 int16_t diagonal, int16_t step) {
-  int16_t start = x;
-  for (;;) {
-    if (x >= end) break;
-    if (d > 0) {
-      record_span_run(t, start, x, y);
-      y = add16(y, step);
-      d = add16(d, diagonal);
-      start = add16(x, 1);
-    } else {
-      d = add16(d, straight);
-    }
-    x = add16(x, 1);
-  }
-  record_span_run(t, start, x, y);
+// An x-major Bresenham walk from (x, y) to column end, ending on row y_end,
+// stays on a row until the decision term steps y: the seam records each
+// row's points as one run, when the table's origin is (0, 0) and it holds
+// every row the walk passes. False, with nothing recorded, otherwise.
+bool walk_x_runs(RowSpanTable& t, int16_t x, int16_t y, int16_t end, int16_t y_end, int16_t d,
+                 int16_t straight, int16_t diagonal, int16_t step) {
+  const int16_t top = y < y_end ? y : y_end, bottom = y < y_end ? y_end : y;
+  if ((t.origin_x | t.origin_y) != 0 || top < t.first || bottom > t.last) return false;
+  const int16_t low = sub16(top, t.first), high = sub16(bottom, t.first);
+  if (low < t.low) t.low = low;
+  if (high > t.high) t.high = high;
+  hw::far_x_runs(g_driver.state.scratch.segment, static_cast<uint16_t>(sub16(y, t.first) << 2), x,
+                 as_unsigned(sub16(end, x)), d, straight, diagonal, static_cast<int16_t>(step * 4));
+  return true;
 }
 
 }  // namespace
@@ -115,10 +106,8 @@ void walk_points(RowSpanTable& t, const int16_t* from, const int16_t* to, bool r
   int16_t d = sub16(straight, major);
   if (major == 0) major = 1;  // a single point
   int16_t p[2] = {a[0], a[1]};
-  if (m == 0 && !rounded) {
-    walk_x_runs(t, a[0], a[1], b[0], d, straight, diagonal, step);
-    return;
-  }
+  // Otherwise point by point, which leaves each entry as the runs would.
+  if (m == 0 && !rounded && walk_x_runs(t, a[0], a[1], b[0], b[1], d, straight, diagonal, step)) return;
   for (int16_t k = 0;; k = add16(k, 1)) {
     if (rounded)
       p[n] = add16(a[n], static_cast<int16_t>((mul32(k, across) + (major >> 1)) / major));

@@ -34,14 +34,14 @@ int32_t fill_row_count();
 // rows or no ScratchBuffer.
 bool begin_spans(RowSpanTable& t, int16_t first, int32_t count);
 
-// Widens the entry of row y so that it takes in x, both relative to the
-// table's origin; rows outside the table are ignored. The first point of a
-// row sets both its ends.
-void record_span_point(RowSpanTable& t, int16_t x, int16_t y);
-
 // Records the points x_from to x_to (x_from <= x_to) of row y, relative to
 // the table's origin: the entry comes out as if each had been recorded.
 void record_span_run(RowSpanTable& t, int16_t x_from, int16_t x_to, int16_t y);
+
+// Widens the entry of row y so that it takes in x, both relative to the
+// table's origin; rows outside the table are ignored. The first point of a
+// row sets both its ends.
+inline void record_span_point(RowSpanTable& t, int16_t x, int16_t y) { record_span_run(t, x, x, y); }
 
 // Records a point of the straight edge between two points (x, y pairs) for
 // every step along its longer axis, y when they are equal, from the end with

@@ -92,15 +92,25 @@ void scan_fill(int16_t* c) {
   }
   if (!begin_spans(t, first, count)) return;
   for (uint8_t e : kFillEdges) walk_edge(t, c + (e >> 4), c + (e & 15));
+  // The rows reached, from the first on the screen (no row lies below 767),
+  // painted by the seam a bank at a time. It stops before the first row it
+  // would write until the colour is loaded and the row's bank mapped, which
+  // happens there, as drawing that row by itself would do it.
   ShapeRows rows;
-  for (int16_t k = t.low; k <= t.high; ++k) {
-    const Span e = span_entry(k);
-    const int16_t row = add16(row0, k);
-    int16_t left = add16(e.min, col_shift), right = add16(e.max, col_shift);
-    if (e.min > e.max || row < 0 || left > screen_max_x || right < 0) continue;
-    if (left < 0) left = 0;
-    if (right > screen_max_x) right = screen_max_x;
-    shape_row(rows, left, right, row);
+  int32_t k = t.low;
+  if (row0 + k < 0) k = -int32_t{row0};
+  while (k <= t.high) {
+    const uint8_t bank = row0 + k >= kBankRows ? 1 : 0;
+    const int32_t last = bank != 0 || row0 + t.high < kBankRows ? t.high : kBankRows - 1 - row0;
+    for (;;) {
+      const uint8_t ready = rows.loaded && g_driver.adapter.bank == bank;
+      k += hw::window_table_rows(s.scratch.segment, static_cast<uint16_t>(k << 2),
+                                 static_cast<uint16_t>(last - k + 1), RowTable(static_cast<int16_t>(row0 + k)),
+                                 col_shift, s.raster_op, ready);
+      if (k > last) break;
+      load_colour(rows);
+      select_bank(bank);
+    }
   }
 }
 
@@ -132,7 +142,20 @@ void line_once(DrawnSegments& seen, const int16_t* q) {
     line_of(q);
     return;
   }
-  ScreenPoint a = map_point(q[0], q[1]), b = map_point(q[2], q[3]);
+  // Both ends mapped as map_point maps them, the ScaleTable's checks made
+  // once for the four reads.
+  const DrawState& s = g_driver.state;
+  int16_t m[4];
+  for (uint8_t i = 0; i < 4; ++i) m[i] = sub16(q[i], i & 1 ? s.win_ymin : s.win_xmin);
+  if (s.scale != 1 && s.scale_table_seg != 0 && s.table_entries != 0) {
+    const uint16_t last = static_cast<uint16_t>(s.table_entries - 1);
+    for (int16_t& v : m) {
+      uint16_t i = as_unsigned(v);
+      if (i > last) i = last;
+      v = as_signed(hw::far_read16(hw::FarPtr{static_cast<uint16_t>(i << 1), s.scale_table_seg}));
+    }
+  }
+  ScreenPoint a{add16(m[0], s.org_x), add16(m[1], s.org_y)}, b{add16(m[2], s.org_x), add16(m[3], s.org_y)};
   if ((a.x == b.x && a.y > b.y) || (a.y == b.y && a.x > b.x)) {
     const ScreenPoint t = a;
     a = b;

@@ -126,6 +126,35 @@ inline void window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shif
   }
 }
 
+// ---- The runs of an x-major edge in a table of spans (as the real image's) ----
+inline void far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t steps, int16_t term,
+                       int16_t straight, int16_t turn, int16_t entry_step) {
+  int16_t start = x;
+  for (;;) {
+    const bool last = steps == 0;
+    if (last || term > 0) {
+      const FarPtr lo{entry, segment}, hi{static_cast<uint16_t>(entry + 2), segment};
+      const int16_t min = static_cast<int16_t>(far_read16(lo)), max = static_cast<int16_t>(far_read16(hi));
+      if (min > max) {
+        far_write16(lo, static_cast<uint16_t>(start));
+        far_write16(hi, static_cast<uint16_t>(x));
+      } else {
+        if (start < min) far_write16(lo, static_cast<uint16_t>(start));
+        if (x > max) far_write16(hi, static_cast<uint16_t>(x));
+      }
+      if (last) return;
+      entry = static_cast<uint16_t>(entry + entry_step);
+      term = static_cast<int16_t>(term + turn);
+      x = static_cast<int16_t>(x + 1);
+      start = x;
+    } else {
+      term = static_cast<int16_t>(term + straight);
+      x = static_cast<int16_t>(x + 1);
+    }
+    --steps;
+  }
+}
+
 }  // namespace hw
 
 // Line walks: the twins of the real image's assembly (platform/native/line_walk.hpp).
@@ -162,4 +191,45 @@ inline void bitmap_rows(uint16_t offset, FarPtr from, uint16_t stride, uint16_t 
     if (offset < 128 && map_bank_1) vgw_program_bank(1), map_bank_1 = false;
   }
 }
+}  // namespace hw
+
+namespace hw {
+
+// ---- The rows of a span table painted (as the real image's) ----
+inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
+                                  int16_t shift, uint8_t op, uint8_t ready) {
+  for (uint16_t n = 0; n < count; ++n, entry = static_cast<uint16_t>(entry + 4),
+                offset = static_cast<uint16_t>(offset + 128)) {
+    const int16_t min = static_cast<int16_t>(far_read16(FarPtr{entry, segment}));
+    const int16_t max = static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>(entry + 2), segment}));
+    if (min > max) continue;
+    int16_t x1 = static_cast<int16_t>(min + shift), x2 = static_cast<int16_t>(max + shift);
+    if (x1 > 1023 || x2 < 0) continue;
+    if (x1 < 0) x1 = 0;
+    if (x2 > 1023) x2 = 1023;
+    if (ready == 0) return n;
+    const uint8_t invert = op == 0x08 ? 0xFF : 0x00;
+    uint16_t at = static_cast<uint16_t>(offset + (static_cast<uint16_t>(x1) >> 3));
+    uint8_t lead = static_cast<uint8_t>(0xFF >> (x1 & 7)), tail = static_cast<uint8_t>(~(0x7F >> (x2 & 7)));
+    uint16_t whole = static_cast<uint16_t>((x2 >> 3) - (x1 >> 3) + 1);
+    if (whole == 1) lead = static_cast<uint8_t>(lead & tail), tail = 0xFF;
+    if (lead != 0xFF) {
+      window_read_then_write(at, static_cast<uint8_t>(lead ^ invert));
+      at = static_cast<uint16_t>(at + 1);
+      --whole;
+    }
+    if (tail != 0xFF) --whole;
+    if (whole != 0) {
+      if (op == 0x10 || op == 0x08) {
+        window_fill(at, whole, static_cast<uint8_t>(0xFF ^ invert));
+        at = static_cast<uint16_t>(at + whole);
+      } else {
+        for (; whole != 0; --whole, at = static_cast<uint16_t>(at + 1)) window_read_then_write(at, 0xFF);
+      }
+    }
+    if (tail != 0xFF) window_read_then_write(at, static_cast<uint8_t>(tail ^ invert));
+  }
+  return count;
+}
+
 }  // namespace hw

@@ -440,6 +440,56 @@ inline void window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shif
       : "ax", "cc", "memory");
 }
 
+// ---- The runs of an x-major edge in a table of spans ---------------------
+// The table at segment:0 holds a (min, max) word pair for each row, min > max
+// while no point reached it. The walk starts at column x on the row whose
+// pair is at `entry` and takes `steps` steps right: at each, a term above 0
+// ends the row's run (the term takes `turn` and the walk moves to the pair
+// `entry_step` bytes on), else the term takes `straight`. Each run widens its
+// row's pair to take it in. Every pair the walk reaches must lie in the
+// segment, below offset 0xFFFE.
+inline void far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t steps, int16_t term,
+                       int16_t straight, int16_t turn, int16_t entry_step) {
+  int16_t start = x;
+  asm volatile(
+      "movw %w[seg], %%fs\n"
+      "1:\n\t"
+      "jcxz 2f\n\t"
+      "testw %%dx, %%dx\n\t"
+      "jg 2f\n\t"
+      "addw %[straight], %%dx\n\t"
+      "incw %%si\n\t"
+      "decw %%cx\n\t"
+      "jmp 1b\n"
+      "2:\n\t"
+      "movw %%fs:(%%bx), %%ax\n\t"
+      "cmpw %%fs:2(%%bx), %%ax\n\t"
+      "jg 4f\n\t"
+      "cmpw %%ax, %%di\n\t"
+      "jge 3f\n\t"
+      "movw %%di, %%fs:(%%bx)\n"
+      "3:\n\t"
+      "cmpw %%fs:2(%%bx), %%si\n\t"
+      "jle 5f\n\t"
+      "movw %%si, %%fs:2(%%bx)\n\t"
+      "jmp 5f\n"
+      "4:\n\t"
+      "movw %%di, %%fs:(%%bx)\n\t"
+      "movw %%si, %%fs:2(%%bx)\n"
+      "5:\n\t"
+      "jcxz 9f\n\t"
+      "addw %[entry_step], %%bx\n\t"
+      "addw %[turn], %%dx\n\t"
+      "incw %%si\n\t"
+      "movw %%si, %%di\n\t"
+      "decw %%cx\n\t"
+      "jmp 1b\n"
+      "9:"
+      : "+b"(entry), "+S"(x), "+D"(start), "+c"(steps), "+d"(term)
+      : [seg] "rm"(segment), [straight] "g"(straight), [turn] "g"(turn), [entry_step] "g"(entry_step)
+      : "eax", "cc", "memory");
+}
+
 }  // namespace hw
 
 // ---- Line walks (platform/realmode/line_walk.S) ---------------------------
@@ -494,6 +544,38 @@ namespace hw {
 inline void bitmap_rows(uint16_t offset, FarPtr from, uint16_t stride, uint16_t rows, uint16_t bytes,
                         uint8_t shift, bool map_bank_1) {
   vgw_bitmap_rows(offset, from.offset, from.segment, stride, rows, bytes, shift, map_bank_1);
+}
+
+}  // namespace hw
+
+// ---- The rows of a span table painted (platform/realmode/table_rows.S) ----
+
+namespace hw {
+
+// The arguments of window_table_rows, read by the assembly by offset.
+struct TableRowsArgs {
+  uint16_t segment, entry, count, offset;  // 0, 2, 4, 6
+  int16_t shift;                           // 8
+  uint8_t op, ready;                       // 10, 11
+};
+static_assert(sizeof(TableRowsArgs) == 12);
+
+}  // namespace hw
+
+extern "C" uint16_t vgw_table_rows(const hw::TableRowsArgs* args);
+
+namespace hw {
+
+// `count` rows from the table at segment:entry ((min, max) word pairs, 4
+// bytes a row) onto the window rows from `offset` on, 128 bytes apart: a row
+// whose min > max, or whose span moved by `shift` lies right of column 1023
+// or left of column 0, is skipped; the others are cut to columns 0 to 1023
+// and written as a filled shape's row is. With `ready` 0 the walk stops
+// before the first row it would write. Returns the rows passed.
+inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
+                                  int16_t shift, uint8_t op, uint8_t ready) {
+  const TableRowsArgs args{segment, entry, count, offset, shift, op, ready};
+  return vgw_table_rows(&args);
 }
 
 }  // namespace hw

@@ -1,0 +1,168 @@
+/* The rows of a span table painted, in 16-bit code: hw::window_table_rows,
+   the row painter of the wide lines' scan fill (its arguments in
+   hw::TableRowsArgs, platform/realmode/hw_impl.hpp).
+
+   Called from the compiled code with its conventions: a 32-bit near call,
+   the argument in EAX, the result in AX; EBX, ESI, EDI and EBP kept (only
+   their low halves are used here, and saved); GS = 0xA000, ES = DS, which it
+   points at the window while it writes; FS is free and takes the table's
+   segment. A partial byte gets a latched write: a compare with the window
+   byte loads the latches, then the byte is written. */
+
+        .code16
+
+/* Offsets in hw::TableRowsArgs */
+#define T_SEGMENT 0
+#define T_ENTRY   2
+#define T_COUNT   4
+#define T_OFFSET  6
+#define T_SHIFT   8
+#define T_OP      10
+#define T_READY   11
+
+        .section .bss.vgw_table_rows, "aw", @nobits
+vgw_tr_entry:
+        .skip   2
+vgw_tr_offset:
+        .skip   2
+vgw_tr_shift:
+        .skip   2
+vgw_tr_invert:                  /* 0xFF under AND, else 0 */
+        .skip   1
+vgw_tr_store:                   /* 1 under OR and AND: whole bytes written without a read */
+        .skip   1
+
+/* uint16_t vgw_table_rows(const hw::TableRowsArgs* args [AX])
+
+   `count` rows of (min, max) word pairs from FS:entry, 4 bytes a row, onto
+   the window rows from `offset` on, 128 bytes apart. A row whose min > max,
+   or whose span moved by `shift` lies right of column 1023 or left of column
+   0, is skipped; the others are cut to columns 0 to 1023 and written: the
+   partial first and last bytes latched, the whole bytes between 0xFF (under
+   AND every byte's data complemented). With `ready` 0 the walk stops before
+   the first row it would write. Returns the rows passed. */
+        .section .text.vgw_table_rows, "ax", @progbits
+        .globl  vgw_table_rows
+vgw_table_rows:
+        pushw   %bp
+        pushw   %si
+        pushw   %di
+        pushw   %bx
+        movw    %ax, %si
+        movw    T_SEGMENT(%si), %fs
+        movw    T_ENTRY(%si), %ax
+        movw    %ax, vgw_tr_entry
+        movw    T_OFFSET(%si), %ax
+        movw    %ax, vgw_tr_offset
+        movw    T_SHIFT(%si), %ax
+        movw    %ax, vgw_tr_shift
+        movb    T_OP(%si), %al
+        xorw    %dx, %dx                /* dl invert, dh store */
+        cmpb    $0x08, %al
+        jne     1f
+        decb    %dl
+        incb    %dh
+1:      cmpb    $0x10, %al
+        jne     2f
+        incb    %dh
+2:      movb    %dl, vgw_tr_invert
+        movb    %dh, vgw_tr_store
+        movb    T_READY(%si), %cl
+        movw    T_COUNT(%si), %bp
+        pushw   %bp
+        pushw   %es
+        pushw   %gs
+        popw    %es
+.Ltr_row:
+        testw   %bp, %bp
+        jz      .Ltr_done
+        movw    vgw_tr_entry, %bx
+        movw    %fs:(%bx), %si
+        movw    %fs:2(%bx), %di
+        cmpw    %di, %si
+        jg      .Ltr_next
+        addw    vgw_tr_shift, %si
+        addw    vgw_tr_shift, %di
+        cmpw    $1023, %si
+        jg      .Ltr_next
+        testw   %di, %di
+        js      .Ltr_next
+        testw   %si, %si
+        jns     3f
+        xorw    %si, %si
+3:      cmpw    $1023, %di
+        jle     4f
+        movw    $1023, %di
+4:      testb   %cl, %cl
+        jz      .Ltr_done
+/* The row: BX its first byte, DL the lead mask, DH the tail mask (0xFF:
+   none), DI the whole bytes, AH the inversion. */
+        movw    %si, %bx
+        shrw    $3, %bx
+        addw    vgw_tr_offset, %bx
+        movw    %si, %cx
+        andb    $7, %cl
+        movb    $0xFF, %dl
+        shrb    %cl, %dl
+        movw    %di, %cx
+        andb    $7, %cl
+        movb    $0x7F, %dh
+        shrb    %cl, %dh
+        notb    %dh
+        shrw    $3, %si
+        shrw    $3, %di
+        subw    %si, %di
+        jnz     5f
+        andb    %dh, %dl
+        movb    $0xFF, %dh
+5:      incw    %di
+        movb    vgw_tr_invert, %ah
+        cmpb    $0xFF, %dl
+        je      6f
+        movb    %dl, %al
+        xorb    %ah, %al
+        cmpb    %al, %es:(%bx)
+        movb    %al, %es:(%bx)
+        incw    %bx
+        decw    %di
+6:      cmpb    $0xFF, %dh
+        je      7f
+        decw    %di
+7:      movw    %di, %cx
+        jcxz    9f
+        movb    $0xFF, %al
+        xorb    %ah, %al
+        cmpb    $0, vgw_tr_store
+        je      8f
+        movw    %bx, %di
+        rep stosb
+        movw    %di, %bx
+        jmp     9f
+8:      cmpb    %al, %es:(%bx)
+        movb    %al, %es:(%bx)
+        incw    %bx
+        loop    8b
+9:      cmpb    $0xFF, %dh
+        je      10f
+        movb    %dh, %al
+        xorb    %ah, %al
+        cmpb    %al, %es:(%bx)
+        movb    %al, %es:(%bx)
+10:     movb    $1, %cl                 /* a row was written: ready */
+.Ltr_next:
+        addw    $4, vgw_tr_entry
+        subw    $-128, vgw_tr_offset
+        decw    %bp
+        jmp     .Ltr_row
+
+.Ltr_done:
+        popw    %es
+        popw    %ax
+        subw    %bp, %ax
+        popw    %bx
+        popw    %di
+        popw    %si
+        popw    %bp
+        retl
+
+        .section .note.GNU-stack, "", @progbits
