@@ -17,7 +17,7 @@
 set(VGW_REALMODE_SPEED_OPT "-O2")
 set(VGW_REALMODE_SPEED_FILES
   raster/adapter.cpp raster/primitives.cpp coords/lines.cpp
-  areas/bitmap_rows.cpp areas/read_back.cpp areas/grid_dots.cpp areas/turned_copy.cpp)
+  areas/bitmap_rows.cpp areas/grid_dots.cpp areas/turned_copy.cpp)
 set(vgw_rm_speed_files ${VGW_REALMODE_SPEED_FILES})
 separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
 
@@ -37,7 +37,7 @@ string(JOIN " " vgw_rm_lean ${vgw_rm_lean_passes})
 set(vgw_rm_file_opts
   "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars"
   "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations"
-  "areas/read_back.cpp=-O2 -fno-expensive-optimizations"
+  "areas/read_back.cpp=-Oz ${vgw_rm_lean}"
   "areas/rectangles.cpp=-Os -fno-expensive-optimizations"
   "areas/turned_copy.cpp=-O2 -fno-expensive-optimizations"
   "coords/scale.cpp=-Os"
@@ -81,6 +81,8 @@ set(vgw_rm_cxx_flags ${vgw_rm_target_flags} ${VGW_REALMODE_CXX_ONLY_FLAGS}
 # realmode half of the seam; frame/native_header.cpp stands in for the header
 # of frame/entry.S in the native build only.
 set(vgw_rm_globs ${vgw_rm_dir}/platform/realmode/*.cpp)
+# The seam's loops written in 16-bit assembly.
+list(APPEND vgw_rm_globs ${vgw_rm_dir}/platform/realmode/*.S)
 foreach(layer ${VGW_DRIVER_LAYERS})
   list(APPEND vgw_rm_globs ${vgw_rm_dir}/${layer}/*.cpp)
 endforeach()

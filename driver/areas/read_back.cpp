@@ -16,10 +16,7 @@ constexpr uint16_t kMaxRows = 128;    // the 16 KB ScratchBuffer holds 128 rows 
 
 }  // namespace
 
-// As in the blit's row writer: the window and buffer offsets stay in two
-// address registers.
-__attribute__((optimize("no-ivopts"))) void read_rows(uint16_t start_row, uint16_t row_count,
-                                                      hw::FarPtr descriptor) {
+void read_rows(uint16_t start_row, uint16_t row_count, hw::FarPtr descriptor) {
   const hw::FarPtr bitmap = g_driver.state.scratch;
   hw::far_write16(descriptor, bitmap.offset);
   hw::far_write16(bytes_in(descriptor, 2), bitmap.segment);
@@ -45,9 +42,8 @@ __attribute__((optimize("no-ivopts"))) void read_rows(uint16_t start_row, uint16
     if (screen_rows != 0) {
       uint16_t offset = frame_address(0, as_signed(start_row));
       for (uint16_t r = screen_rows;;) {
-        for (uint16_t k = kRowBytes; k != 0; --k, ++offset, ++to.offset) {
-          hw::far_write8(to, static_cast<uint8_t>(~hw::window_read(offset)));
-        }
+        offset = hw::window_to_far_inverted(offset, to, kRowBytes);
+        to.offset = static_cast<uint16_t>(to.offset + kRowBytes);
         if (--r == 0) break;
         // Row 511 ends at offset 0xFFFF: the wrapped offset is row 512's.
         if (offset == 0) select_bank(1);

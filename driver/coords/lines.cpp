@@ -159,7 +159,7 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   draw_line(x1, y1);
 }
 
-void dashed_line_rel(int16_t dx, int16_t dy) {
+[[gnu::optimize("Os")]] void dashed_line_rel(int16_t dx, int16_t dy) {
   Segment g = start_line(dx, dy);
   // The clipper passes a segment with both ends in the window on unchanged.
   if (!(in_window(g.x0, g.y0) && in_window(g.x1, g.y1)) && !clip(g)) return;

@@ -28,6 +28,20 @@ struct VideoMode {
   uint8_t page;
 };
 
+// Span rows: the bytes of one row's span (raster/adapter.hpp builds it). The
+// layout is fixed: the real image's assembly reads it by offset.
+struct SpanShape {
+  uint16_t first;   // 0: byte column of the first byte
+  uint16_t whole;   // 2: whole bytes, after the first byte if it is partial
+  uint8_t lead;     // 4: data of the partial first byte
+  uint8_t tail;     // 5: data of the partial last byte
+  uint8_t fill;     // 6: data of the whole bytes
+  bool has_lead;    // 7: the first byte is partial
+  bool has_tail;    // 8: the last byte is partial (and not also the first)
+  uint8_t how;      // 9: whole bytes 0: written, 1: a latched write each, 2: read and written back
+};
+static_assert(sizeof(SpanShape) == 10);
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -72,3 +86,19 @@ struct VideoMode {
 // Bitmap text:
 //   void     window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shift, uint8_t* carry);
 //                                    // 8 rows up, each bits[i] >> shift ORed with carry[i]
+// Span rows:
+//   uint16_t span_rows(uint16_t row, uint16_t rows, const SpanShape& shape);  // `rows` rows from
+//                                    // the row at `row` down, 128 bytes apart, each its partial
+//                                    // first byte (a latched write), whole bytes, partial last
+//                                    // byte; returns the offset of the row after the last
+// Window reads into far memory:
+//   uint16_t window_to_far_inverted(uint16_t offset, FarPtr to, uint16_t count);  // reads `count`
+//                                    // window bytes in order and writes their complements from
+//                                    // `to` on (its offset wrapping); returns the next offset
+// Line walks:
+//   void     line_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool dashed, uint8_t bank);
+//                                    // a segment, both ends on the screen, walked as Bresenham's
+//                                    // line; `bank` is the one mapped. It maps the banks it draws
+//                                    // in (the first afresh, but for a solid 45-degree segment
+//                                    // whose first bank is `bank`) by calling the driver's
+//   extern "C" void vgw_program_bank(uint8_t bank);

@@ -26,7 +26,7 @@ void rewrite_bank_register(uint8_t keep, uint8_t set) {
 
 }  // namespace
 
-void program_bank(uint8_t b) {
+extern "C" void vgw_program_bank(uint8_t b) {
   g_driver.adapter.bank = b;
   if (g_driver.adapter.path != kAtiBanks) {
     // Both directions: the write window, and the read window where it is another.
@@ -74,32 +74,6 @@ SpanShape span_shape(int16_t left, int16_t right, uint8_t function) {
   if (tail != 0xFF) s.has_tail = true, s.tail = static_cast<uint8_t>(tail ^ invert), --whole;
   s.whole = whole;
   return s;
-}
-
-uint16_t write_span_rows(uint16_t row, uint16_t rows, const SpanShape& shape) {
-  // One loop for each way of writing the whole bytes, so that no row asks.
-  const uint16_t whole = shape.whole;
-  const uint8_t fill = shape.fill;
-  const auto edges_around = [&](auto&& middle) {
-    for (; rows != 0; --rows, row = static_cast<uint16_t>(row + kRowBytes)) {
-      uint16_t offset = static_cast<uint16_t>(row + shape.first);
-      if (shape.has_lead) latched_write(offset++, shape.lead);
-      middle(offset);
-      if (shape.has_tail) latched_write(static_cast<uint16_t>(offset + whole), shape.tail);
-    }
-  };
-  if (whole == 0) {
-    edges_around([](uint16_t) {});
-  } else if (shape.how == kStoreWhole) {
-    edges_around([&](uint16_t offset) { hw::window_fill(offset, whole, fill); });
-  } else if (shape.how == kWriteBack) {
-    edges_around([&](uint16_t offset) { hw::window_write_back(offset, whole); });
-  } else {
-    edges_around([&](uint16_t offset) {
-      for (uint16_t n = whole; n != 0; --n, ++offset) latched_write(offset, fill);
-    });
-  }
-  return row;
 }
 
 namespace {

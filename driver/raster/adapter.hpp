@@ -23,8 +23,10 @@ inline constexpr uint8_t kBankRegisterIndex = 0xB2;
 inline constexpr uint8_t kRasterAnd = 0x08;
 
 // Maps bank b in both directions: the ATI bank register, or the VESA window
-// (both windows where reads and writes have one each).
-void program_bank(uint8_t b);
+// (both windows where reads and writes have one each). The seam's line walk
+// (hw::line_draw) calls it by its C name.
+extern "C" void vgw_program_bank(uint8_t b);
+inline void program_bank(uint8_t b) { vgw_program_bank(b); }
 // A VESA card whose one window both reads and writes: no copy can read one
 // bank while it writes the other.
 bool one_window();
@@ -107,24 +109,18 @@ enum WholeBytes : uint8_t {
 // a latched write of their mask (its complement under AND, so that the span
 // is cleared); the whole bytes between get the data 0xFF (0x00 under AND). A
 // whole byte under OR or AND comes out the same whatever the latches hold, so
-// it is written without the read; under XOR it needs its latches.
-struct SpanShape {
-  uint16_t first;   // byte column of the first byte
-  uint16_t whole;   // whole bytes, after the first byte if it is partial
-  uint8_t lead;     // data of the partial first byte
-  uint8_t tail;     // data of the partial last byte
-  uint8_t fill;     // data of the whole bytes
-  bool has_lead;    // the first byte is partial
-  bool has_tail;    // the last byte is partial (and not also the first)
-  uint8_t how;      // WholeBytes
-};
+// it is written without the read; under XOR it needs its latches. `how` is
+// WholeBytes.
+using SpanShape = hw::SpanShape;
 
 SpanShape span_shape(int16_t left, int16_t right, uint8_t function);
 
 // Writes `rows` rows of a span from the row at window offset `row` down, 128
 // bytes apart, in the bank that is mapped; returns the offset of the row
 // after the last. Rows may cross from row 511 to row 512 only between calls.
-uint16_t write_span_rows(uint16_t row, uint16_t rows, const SpanShape& shape);
+inline uint16_t write_span_rows(uint16_t row, uint16_t rows, const SpanShape& shape) {
+  return hw::span_rows(row, rows, shape);
+}
 
 // Read mode 1 with every plane's colour "don't care": each read of the window
 // then returns 0xFF and loads the latches, so that a byte written back with

@@ -6,9 +6,6 @@
 
 namespace vgw {
 
-// DashPattern: phases 0 and 1 draw, 2 and 3 do not.
-inline constexpr uint8_t DashPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
-
 void begin_plot();
 void plot_pixel(int16_t x, int16_t y);
 void plot_coloured_pixel(int16_t x, int16_t y);

@@ -51,6 +51,12 @@ TEST_P(SegmentTest, PixelSets) {
       {"dashed reversed", true, 9, 0, 0, 0, {{0, 0}, {1, 0}, {4, 0}, {5, 0}, {8, 0}, {9, 0}}},
       {"dashes start at the smaller x", true, 3, 0, 0, 3, {{0, 3}, {1, 2}}},
       {"dashed vertical", true, 0, 0, 0, 5, {{0, 0}, {0, 1}, {0, 4}, {0, 5}}},
+      {"dashed y-major across row 512", true, 100, 509, 101, 514, {{100, 509}, {100, 510}, {101, 513}, {101, 514}}},
+      {"dashed y-major leftwards across row 512", true, 60, 508, 57, 515, {{60, 508}, {60, 509}, {58, 512}, {58, 513}}},
+      {"dashed x-major across row 512 upwards", true, 40, 513, 30, 509,
+       {{30, 509}, {31, 509}, {34, 511}, {35, 511}, {38, 512}, {39, 513}}},
+      {"dashed x-major across row 512 downwards", true, 50, 508, 57, 513, {{50, 508}, {51, 509}, {54, 511}, {55, 512}}},
+      {"dashed diagonal across row 512", true, 10, 509, 15, 514, {{10, 509}, {11, 510}, {14, 513}, {15, 514}}},
   };
   for (const SegmentCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -127,3 +127,17 @@ inline void window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shif
 }
 
 }  // namespace hw
+
+// Line walks: the twins of the real image's assembly (platform/native/line_walk.hpp).
+#include "line_walk.hpp"
+
+// Span rows: the twin of the real image's assembly (platform/native/span_rows.hpp).
+#include "span_rows.hpp"
+
+// Window reads into far memory: the twin of the real image's assembly.
+namespace hw {
+inline uint16_t window_to_far_inverted(uint16_t offset, FarPtr to, uint16_t count) {
+  for (; count != 0; --count, ++offset, ++to.offset) far_write8(to, static_cast<uint8_t>(~window_read(offset)));
+  return offset;
+}
+}  // namespace hw

@@ -441,3 +441,41 @@ inline void window_carry_cell(uint16_t offset, const uint8_t* bits, uint8_t shif
 }
 
 }  // namespace hw
+
+// ---- Line walks (platform/realmode/line_walk.S) ---------------------------
+
+extern "C" void vgw_line_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool dashed,
+                              uint8_t bank);
+
+namespace hw {
+
+inline void line_draw(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool dashed, uint8_t bank) {
+  vgw_line_draw(x1, y1, x2, y2, dashed, bank);
+}
+
+}  // namespace hw
+
+// ---- Span rows (platform/realmode/span_rows.S) ----------------------------
+
+extern "C" uint16_t vgw_span_rows(uint16_t row, uint16_t rows, const hw::SpanShape* shape);
+
+namespace hw {
+
+inline uint16_t span_rows(uint16_t row, uint16_t rows, const SpanShape& shape) {
+  return vgw_span_rows(row, rows, &shape);
+}
+
+}  // namespace hw
+
+// ---- Window reads into far memory (platform/realmode/window_reads.S) -----
+
+extern "C" uint16_t vgw_window_to_far_inverted(uint16_t offset, uint16_t to_offset, uint16_t to_segment,
+                                               uint16_t count);
+
+namespace hw {
+
+inline uint16_t window_to_far_inverted(uint16_t offset, FarPtr to, uint16_t count) {
+  return vgw_window_to_far_inverted(offset, to.offset, to.segment, count);
+}
+
+}  // namespace hw
