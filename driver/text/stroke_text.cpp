@@ -1,6 +1,9 @@
 #include "text/stroke_text.hpp"
 
 #include "coords/lines.hpp"
+#include "coords/scale.hpp"
+#include "raster/frame_layout.hpp"
+#include "raster/primitives.hpp"
 #include "state/driver_data.hpp"
 #include "state/int16.hpp"
 #include "state/state_ops.hpp"
@@ -32,10 +35,51 @@ bool falls_back(HostString s, int16_t size) {
   return !(s.count == 1 && char_at(s, 0) <= 0x20);
 }
 
+// Whether the point (dx, dy) units from the CurrentPoint lies in the window,
+// reckoned in 32 bits, and its pixel, as the 16-bit mapping at divisor 1
+// gives it, on the screen; `p` is the pixel.
+bool corner_inside(int16_t dx, int16_t dy, ScreenPoint& p) {
+  const DrawState& st = g_driver.state;
+  const int32_t x = int32_t{st.cur_x} + dx, y = int32_t{st.cur_y} + dy;
+  p = ScreenPoint{add16(sub16(static_cast<int16_t>(x), st.win_xmin), st.org_x),
+                  add16(sub16(static_cast<int16_t>(y), st.win_ymin), st.org_y)};
+  return x >= st.win_xmin && x <= st.win_xmax && y >= st.win_ymin && y <= st.win_ymax &&
+         on_screen(p.x, p.y);
+}
+
+// A string at size 1 << shift (shift 0 to 3) and divisor 1 lies boxed when
+// every character is printable and the cells of all of them, side by side
+// from the CurrentPoint, lie inside the window and map onto the screen; `at`
+// is then the CurrentPoint's pixel. Every stroke of it has both ends in the
+// window, where line_rel passes their pixels to draw_segment as they stand,
+// and the pixels are the CurrentPoint's moved by the same 16-bit sums: a
+// box that fits on the screen is at most 1,016 by 72 units, so that with its
+// far corners inside the window and their pixels on the screen no sum wraps
+// past either.
+[[gnu::noinline]] bool boxed(HostString s, uint8_t shift, ScreenPoint& at) {
+  if (shift > 3 || g_driver.state.scale != 1 || s.count > (127 >> shift)) return false;
+  for (uint8_t k = 0; k < s.count; ++k) {
+    const uint8_t c = char_at(s, k);
+    if (c < 0x20 || (c & kOverbarBit)) return false;
+  }
+  const int16_t up = static_cast<int16_t>(kCellTop << shift);
+  ScreenPoint far;
+  if (!corner_inside(0, up, at) ||
+      !corner_inside(static_cast<int16_t>((kCellRight * s.count) << shift),
+                     static_cast<int16_t>(kCellBottom << shift), far)) {
+    return false;
+  }
+  at.y = sub16(at.y, up);
+  return true;
+}
+
 // Draws one stroke list at m font units a unit, from the CurrentPoint. A
 // size that is a power of two, 1 << shift, multiplies by a shift, which
-// leaves the product's low 16 bits (shift 0xFF: by a multiplication).
-__attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m, uint8_t shift) {
+// leaves the product's low 16 bits (shift 0xFF: by a multiplication). With
+// `pen`, the pixel of a boxed string's pen, each stroke goes straight to
+// draw_segment, and the CurrentPoint stays where it is.
+__attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m, uint8_t shift,
+                                                  ScreenPoint* pen) {
   for (; *list != 0; ++list) {
     const uint16_t w = stroke_word(*list);
     int16_t ddx = pen_dx(w), ddy = pen_dy(w);
@@ -46,7 +90,11 @@ __attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m
       ddx = mul16(ddx, m);
       ddy = mul16(ddy, m);
     }
-    if (w & kPenDraws) {
+    if (pen) {
+      const ScreenPoint to{add16(pen->x, ddx), add16(pen->y, ddy)};
+      if (w & kPenDraws) draw_segment(pen->x, pen->y, to.x, to.y);
+      *pen = to;
+    } else if (w & kPenDraws) {
       line_rel(ddx, ddy);
     } else {
       move_rel(ddx, ddy);
@@ -70,6 +118,8 @@ void stroke_loop(HostString s, int16_t size) {
     }
     const uint16_t u = static_cast<uint16_t>(m);
     const uint8_t shift = (u & (u - 1)) == 0 ? static_cast<uint8_t>(__builtin_ctz(u)) : 0xFF;
+    ScreenPoint at{0, 0};
+    ScreenPoint* const pen = size > 0 && boxed(s, shift, at) ? &at : nullptr;
     for (uint8_t k = 0; k < s.count; ++k) {
       move_rel(step_x, step_y);
       const uint8_t c = char_at(s, k);
@@ -82,7 +132,7 @@ void stroke_loop(HostString s, int16_t size) {
       const uint8_t g = static_cast<uint8_t>(c & 0x7F);
       const bool alternate = st.alternate_glyph != 0 && g < kAlternateGlyphs;
       st.alternate_glyph = 0;
-      draw_strokes(stroke_list(g, alternate), m, shift);
+      draw_strokes(stroke_list(g, alternate), m, shift, pen);
     }
   }
   move_to(start_x, start_y);
