@@ -2,6 +2,7 @@
 
 #include "coords/lines.hpp"
 #include "coords/scale.hpp"
+#include "raster/adapter.hpp"
 #include "raster/frame_layout.hpp"
 #include "raster/primitives.hpp"
 #include "state/driver_data.hpp"
@@ -70,6 +71,7 @@ bool corner_inside(int16_t dx, int16_t dy, ScreenPoint& p) {
     return false;
   }
   at.y = sub16(at.y, up);
+  apply_colour();
   return true;
 }
 
@@ -92,7 +94,15 @@ __attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m
     }
     if (pen) {
       const ScreenPoint to{add16(pen->x, ddx), add16(pen->y, ddy)};
-      if (w & kPenDraws) draw_segment(pen->x, pen->y, to.x, to.y);
+      if (w & kPenDraws) {
+        // A slanted stroke has no order to fix and its ends are on the
+        // screen: it goes to the walk with the colour applied for the string.
+        if (ddx != 0 && ddy != 0) {
+          hw::line_draw(pen->x, pen->y, to.x, to.y, false, g_driver.adapter.bank);
+        } else {
+          draw_segment(pen->x, pen->y, to.x, to.y);
+        }
+      }
       *pen = to;
     } else if (w & kPenDraws) {
       line_rel(ddx, ddy);
