@@ -48,40 +48,10 @@ bool corner_inside(int16_t dx, int16_t dy, ScreenPoint& p) {
          on_screen(p.x, p.y);
 }
 
-// A string at size 1 << shift (shift 0 to 3) and divisor 1 lies boxed when
-// every character is printable and the cells of all of them, side by side
-// from the CurrentPoint, lie inside the window and map onto the screen; `at`
-// is then the CurrentPoint's pixel. Every stroke of it has both ends in the
-// window, where line_rel passes their pixels to draw_segment as they stand,
-// and the pixels are the CurrentPoint's moved by the same 16-bit sums: a
-// box that fits on the screen is at most 1,016 by 72 units, so that with its
-// far corners inside the window and their pixels on the screen no sum wraps
-// past either.
-[[gnu::noinline]] bool boxed(HostString s, uint8_t shift, ScreenPoint& at) {
-  if (shift > 3 || g_driver.state.scale != 1 || s.count > (127 >> shift)) return false;
-  for (uint8_t k = 0; k < s.count; ++k) {
-    const uint8_t c = char_at(s, k);
-    if (c < 0x20 || (c & kOverbarBit)) return false;
-  }
-  const int16_t up = static_cast<int16_t>(kCellTop << shift);
-  ScreenPoint far;
-  if (!corner_inside(0, up, at) ||
-      !corner_inside(static_cast<int16_t>((kCellRight * s.count) << shift),
-                     static_cast<int16_t>(kCellBottom << shift), far)) {
-    return false;
-  }
-  at.y = sub16(at.y, up);
-  apply_colour();
-  return true;
-}
-
 // Draws one stroke list at m font units a unit, from the CurrentPoint. A
 // size that is a power of two, 1 << shift, multiplies by a shift, which
-// leaves the product's low 16 bits (shift 0xFF: by a multiplication). With
-// `pen`, the pixel of a boxed string's pen, each stroke goes straight to
-// draw_segment, and the CurrentPoint stays where it is.
-__attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m, uint8_t shift,
-                                                  ScreenPoint* pen) {
+// leaves the product's low 16 bits (shift 0xFF: by a multiplication).
+__attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m, uint8_t shift) {
   for (; *list != 0; ++list) {
     const uint16_t w = stroke_word(*list);
     int16_t ddx = pen_dx(w), ddy = pen_dy(w);
@@ -92,24 +62,62 @@ __attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m
       ddx = mul16(ddx, m);
       ddy = mul16(ddy, m);
     }
-    if (pen) {
-      const ScreenPoint to{add16(pen->x, ddx), add16(pen->y, ddy)};
-      if (w & kPenDraws) {
-        // A slanted stroke has no order to fix and its ends are on the
-        // screen: it goes to the walk with the colour applied for the string.
-        if (ddx != 0 && ddy != 0) {
-          hw::line_draw(pen->x, pen->y, to.x, to.y, false, g_driver.adapter.bank);
-        } else {
-          draw_segment(pen->x, pen->y, to.x, to.y);
-        }
-      }
-      *pen = to;
-    } else if (w & kPenDraws) {
+    if (w & kPenDraws) {
       line_rel(ddx, ddy);
     } else {
       move_rel(ddx, ddy);
     }
   }
+}
+
+// The same list of a boxed string at size 1 << shift, from the pixel `pen`
+// of its pen: each stroke goes straight to the drawing in pixels, and the
+// CurrentPoint stays where it is. A slanted stroke has no order to fix and
+// its ends are on the screen: it goes to the walk, with the colour the
+// string applied.
+__attribute__((optimize("O2"))) void draw_boxed_strokes(const uint8_t* list, uint8_t shift,
+                                                        ScreenPoint& pen) {
+  for (; *list != 0; ++list) {
+    const uint16_t w = stroke_word(*list);
+    const int16_t ddx = static_cast<int16_t>(static_cast<uint16_t>(pen_dx(w)) << shift);
+    const int16_t ddy = static_cast<int16_t>(static_cast<uint16_t>(pen_dy(w)) << shift);
+    const ScreenPoint to{add16(pen.x, ddx), add16(pen.y, ddy)};
+    if (w & kPenDraws) {
+      if (ddx != 0 && ddy != 0) {
+        hw::line_draw(pen.x, pen.y, to.x, to.y, false, g_driver.adapter.bank);
+      } else {
+        draw_segment(pen.x, pen.y, to.x, to.y);
+      }
+    }
+    pen = to;
+  }
+}
+
+// A string at size 1 << shift (shift 0 to 3) and divisor 1 lies boxed when
+// every character is printable and the cells of all of them, side by side
+// from the CurrentPoint, lie inside the window and map onto the screen. Every stroke of it has both ends in the
+// window, where line_rel passes their pixels to draw_segment as they stand,
+// and the pixels are the CurrentPoint's moved by the same 16-bit sums: a
+// box that fits on the screen is at most 1,016 by 72 units, so that with its
+// far corners inside the window and their pixels on the screen no sum wraps
+// past either. Such a string is drawn here, and true returned.
+[[gnu::noinline]] bool draw_boxed(HostString s, uint8_t shift) {
+  if (s.count > (127 >> shift)) return false;
+  for (uint8_t k = 0; k < s.count; ++k) {
+    const uint8_t c = char_at(s, k);
+    if (c < 0x20 || (c & kOverbarBit)) return false;
+  }
+  const int16_t up = static_cast<int16_t>(kCellTop << shift);
+  ScreenPoint at, far;
+  if (!corner_inside(0, up, at) ||
+      !corner_inside(static_cast<int16_t>((kCellRight * s.count) << shift),
+                     static_cast<int16_t>(kCellBottom << shift), far)) {
+    return false;
+  }
+  at.y = sub16(at.y, up);
+  apply_colour();
+  for (uint8_t k = 0; k < s.count; ++k) draw_boxed_strokes(stroke_list(char_at(s, k), false), shift, at);
+  return true;
 }
 
 // The stroke loop: the characters from the CurrentPoint on, each starting
@@ -128,10 +136,15 @@ void stroke_loop(HostString s, int16_t size) {
     }
     const uint16_t u = static_cast<uint16_t>(m);
     const uint8_t shift = (u & (u - 1)) == 0 ? static_cast<uint8_t>(__builtin_ctz(u)) : 0xFF;
-    ScreenPoint at{0, 0};
-    ScreenPoint* const pen = size > 0 && boxed(s, shift, at) ? &at : nullptr;
+    if (size > 0 && shift <= 3 && st.scale == 1 && draw_boxed(s, shift)) {
+      move_to(start_x, start_y);
+      return;
+    }
+    // The alternate symbols serve the first character only.
+    bool armed = st.alternate_glyph != 0;
+    st.alternate_glyph = 0;
     for (uint8_t k = 0; k < s.count; ++k) {
-      move_rel(step_x, step_y);
+      if (size < 0) move_rel(step_x, step_y);  // a row of characters steps by nothing
       const uint8_t c = char_at(s, k);
       if (c & kOverbarBit) {
         const int16_t x = st.cur_x, y = st.cur_y;
@@ -140,9 +153,9 @@ void stroke_loop(HostString s, int16_t size) {
         move_to(x, y);
       }
       const uint8_t g = static_cast<uint8_t>(c & 0x7F);
-      const bool alternate = st.alternate_glyph != 0 && g < kAlternateGlyphs;
-      st.alternate_glyph = 0;
-      draw_strokes(stroke_list(g, alternate), m, shift, pen);
+      const bool alternate = armed && g < kAlternateGlyphs;
+      armed = false;
+      draw_strokes(stroke_list(g, alternate), m, shift);
     }
   }
   move_to(start_x, start_y);
