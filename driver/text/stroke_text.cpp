@@ -72,9 +72,10 @@ __attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m
 
 // The same list of a boxed string at size 1 << shift, from the pixel `pen`
 // of its pen: each stroke goes straight to the drawing in pixels, and the
-// CurrentPoint stays where it is. A slanted stroke has no order to fix and
-// its ends are on the screen: it goes to the walk, with the colour the
-// string applied.
+// CurrentPoint stays where it is. Its ends are on the screen and the string
+// applied the colour, so that each stroke goes to the writer the segment
+// drawing would choose for it: the walk for a slanted one, the span or the
+// column writer for a row or a column, ends in order.
 __attribute__((optimize("O2"))) void draw_boxed_strokes(const uint8_t* list, uint8_t shift,
                                                         ScreenPoint& pen) {
   for (; *list != 0; ++list) {
@@ -85,6 +86,14 @@ __attribute__((optimize("O2"))) void draw_boxed_strokes(const uint8_t* list, uin
     if (w & kPenDraws) {
       if (ddx != 0 && ddy != 0) {
         hw::line_draw(pen.x, pen.y, to.x, to.y, false, g_driver.adapter.bank);
+      } else if (ddy == 0 && ddx != 0) {
+        // A row, as the segment drawing writes it, left to right.
+        const int16_t l = ddx < 0 ? to.x : pen.x, r = ddx < 0 ? pen.x : to.x;
+        (void)frame_address(l, pen.y);
+        write_span(RowTable(pen.y), l, r, g_driver.state.raster_op);
+      } else if (ddx == 0 && ddy != 0) {
+        // A column, top to bottom.
+        vertical_run(pen.x, ddy < 0 ? to.y : pen.y, ddy < 0 ? pen.y : to.y, PixelBit.mask[pen.x & 7]);
       } else {
         draw_segment(pen.x, pen.y, to.x, to.y);
       }
