@@ -102,10 +102,11 @@ __attribute__((optimize("O2"))) void draw_boxed_strokes(const uint8_t* list, uin
   }
 }
 
-// A string at size 1 << shift (shift 0 to 3) and divisor 1 lies boxed when
-// every character is printable and the cells of all of them, side by side
-// from the CurrentPoint, lie inside the window and map onto the screen. Every stroke of it has both ends in the
-// window, where line_rel passes their pixels to draw_segment as they stand,
+// A string at size 1 << shift (shift 0 to 3) and divisor 1, which the caller
+// has tested, lies boxed when every character is printable and the cells of
+// all of them, side by side from the CurrentPoint, lie inside the window and
+// map onto the screen. Every stroke of it has both ends in the window, where
+// line_rel passes their pixels to draw_segment as they stand,
 // and the pixels are the CurrentPoint's moved by the same 16-bit sums: a
 // box that fits on the screen is at most 1,016 by 72 units, so that with its
 // far corners inside the window and their pixels on the screen no sum wraps
