@@ -36,6 +36,27 @@ void draw_banner_text(const char* text, int16_t& sx, GlyphRun& run) {
   }
 }
 
+// Byte-aligned cells from column sx on, all on the screen with their rows and
+// overbar rows in the bank of row sy: the colour and the bank once for the
+// string, then each cell's rows and overbar as draw_glyph writes them, one
+// byte column to the right each. Compiled for speed: the commonest text.
+__attribute__((optimize("O2"))) void draw_aligned_cells(HostString s, uint8_t k, uint8_t end,
+                                                        int16_t sx, int16_t sy) {
+  apply_colour();
+  uint16_t offset = frame_address(sx, sy);
+  const bool bar_on_screen = sy - (kGlyphRows - 1) - 3 >= 0;
+  for (; k < end; ++k, ++offset) {
+    const uint8_t code = char_at(s, k), g = static_cast<uint8_t>(code & 0x7F);
+    if (g < kFirstGlyph) continue;
+    const uint8_t* const bits = bitmap_glyph(g);
+#pragma GCC unroll 8
+    for (uint8_t i = 0; i < kGlyphRows; ++i)
+      latched_write(static_cast<uint16_t>(offset - i * kRowBytes), bits[i]);
+    if ((code & kOverbarBit) && bar_on_screen)
+      latched_write(static_cast<uint16_t>(offset - (kGlyphRows - 1 + 3) * kRowBytes), 0xFF);
+  }
+}
+
 }  // namespace
 
 HostString to_counted_string(int16_t max_len, hw::FarPtr string) {
@@ -129,9 +150,19 @@ void draw_bitmap_string(HostString s) {
   if (end > s.count) end = s.count;
   int16_t sx = add16(add16(sub16(x, st.win_xmin), st.org_x), static_cast<int16_t>(first << 3));
   const int16_t sy = add16(sub16(y, st.win_ymin), st.org_y);
+  // A byte-aligned run wholly on the screen, in one bank with its overbar
+  // rows, takes the string-level loop: each cell would pass draw_glyph's
+  // tests and map the same bank.
+  if ((sx & 7) == 0 && first < end &&
+      static_cast<int32_t>(as_unsigned(sx)) + ((end - 1 - first) << 3) <= kScreenWidth - kCellWidth &&
+      as_unsigned(sub16(sy, kGlyphRows - 1)) <= kScreenHeight - kGlyphRows &&
+      (sy < kBankRows || sy - (kGlyphRows - 1) - 3 >= kBankRows)) {
+    draw_aligned_cells(s, static_cast<uint8_t>(first), static_cast<uint8_t>(end), sx, sy);
+    return;
+  }
   GlyphRun run;
-  for (uint8_t k = static_cast<uint8_t>(first); k < end; ++k, sx = add16(sx, kCellWidth)) {
-    draw_glyph(char_at(s, k), sx, sy, run);
+  for (int32_t k = first; k < end; ++k, sx = add16(sx, kCellWidth)) {
+    draw_glyph(char_at(s, static_cast<uint8_t>(k)), sx, sy, run);
   }
   // The last split cell's carried bits, in the bank its rows left mapped.
   if (run.carried != 0) hw::window_carry_cell(run.carried, kNoBits, 1, run.carry);

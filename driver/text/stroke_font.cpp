@@ -423,9 +423,10 @@ consteval void check_character(const StrokeFontTable& font, const uint8_t* list)
     const uint16_t w = font.distinct.word[*list];
     x = static_cast<int16_t>(x + pen_dx(w));
     y = static_cast<int16_t>(y + pen_dy(w));
-    if (x < 0 || x > 8 || y < -7 || y > 2) stroke_font_fault_character_leaves_its_cell();
+    if (x < kCellLeft || x > kCellRight || y < kCellTop || y > kCellBottom)
+      stroke_font_fault_character_leaves_its_cell();
   }
-  if (x != 8 || y != 0) stroke_font_fault_character_does_not_end_8_units_right();
+  if (x != kCellRight || y != 0) stroke_font_fault_character_does_not_end_8_units_right();
 }
 
 // The index of a movement word in the distinct words, added in the order of

@@ -17,6 +17,10 @@
 namespace vgw {
 
 inline constexpr uint16_t kPenDraws = 0x8000;
+// The cell of a printable character (0x20 to 0x7F), in font units from its
+// origin: every pen position of its list lies in it, and the list ends at
+// (kCellRight, 0).
+inline constexpr int16_t kCellLeft = 0, kCellRight = 8, kCellTop = -7, kCellBottom = 2;
 inline constexpr uint8_t kMainGlyphs = 128;
 inline constexpr uint8_t kAlternateGlyphs = 32;
 

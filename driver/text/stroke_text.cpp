@@ -1,6 +1,10 @@
 #include "text/stroke_text.hpp"
 
 #include "coords/lines.hpp"
+#include "coords/scale.hpp"
+#include "raster/adapter.hpp"
+#include "raster/frame_layout.hpp"
+#include "raster/primitives.hpp"
 #include "state/driver_data.hpp"
 #include "state/int16.hpp"
 #include "state/state_ops.hpp"
@@ -32,6 +36,18 @@ bool falls_back(HostString s, int16_t size) {
   return !(s.count == 1 && char_at(s, 0) <= 0x20);
 }
 
+// Whether the point (dx, dy) units from the CurrentPoint lies in the window,
+// reckoned in 32 bits, and its pixel, as the 16-bit mapping at divisor 1
+// gives it, on the screen; `p` is the pixel.
+bool corner_inside(int16_t dx, int16_t dy, ScreenPoint& p) {
+  const DrawState& st = g_driver.state;
+  const int32_t x = int32_t{st.cur_x} + dx, y = int32_t{st.cur_y} + dy;
+  p = ScreenPoint{add16(sub16(static_cast<int16_t>(x), st.win_xmin), st.org_x),
+                  add16(sub16(static_cast<int16_t>(y), st.win_ymin), st.org_y)};
+  return x >= st.win_xmin && x <= st.win_xmax && y >= st.win_ymin && y <= st.win_ymax &&
+         on_screen(p.x, p.y);
+}
+
 // Draws one stroke list at m font units a unit, from the CurrentPoint. A
 // size that is a power of two, 1 << shift, multiplies by a shift, which
 // leaves the product's low 16 bits (shift 0xFF: by a multiplication).
@@ -54,6 +70,66 @@ __attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m
   }
 }
 
+// The same list of a boxed string at size 1 << shift, from the pixel `pen`
+// of its pen: each stroke goes straight to the drawing in pixels, and the
+// CurrentPoint stays where it is. Its ends are on the screen and the string
+// applied the colour, so that each stroke goes to the writer the segment
+// drawing would choose for it: the walk for a slanted one, the span or the
+// column writer for a row or a column, ends in order.
+__attribute__((optimize("O2"))) void draw_boxed_strokes(const uint8_t* list, uint8_t shift,
+                                                        ScreenPoint& pen) {
+  for (; *list != 0; ++list) {
+    const uint16_t w = stroke_word(*list);
+    const int16_t ddx = static_cast<int16_t>(static_cast<uint16_t>(pen_dx(w)) << shift);
+    const int16_t ddy = static_cast<int16_t>(static_cast<uint16_t>(pen_dy(w)) << shift);
+    const ScreenPoint to{add16(pen.x, ddx), add16(pen.y, ddy)};
+    if (w & kPenDraws) {
+      if (ddx != 0 && ddy != 0) {
+        hw::line_draw(pen.x, pen.y, to.x, to.y, false, g_driver.adapter.bank);
+      } else if (ddy == 0 && ddx != 0) {
+        // A row, as the segment drawing writes it, left to right.
+        const int16_t l = ddx < 0 ? to.x : pen.x, r = ddx < 0 ? pen.x : to.x;
+        (void)frame_address(l, pen.y);
+        write_span(RowTable(pen.y), l, r, g_driver.state.raster_op);
+      } else if (ddx == 0 && ddy != 0) {
+        // A column, top to bottom.
+        vertical_run(pen.x, ddy < 0 ? to.y : pen.y, ddy < 0 ? pen.y : to.y, PixelBit.mask[pen.x & 7]);
+      } else {
+        draw_segment(pen.x, pen.y, to.x, to.y);
+      }
+    }
+    pen = to;
+  }
+}
+
+// A string at size 1 << shift (shift 0 to 3) and divisor 1, which the caller
+// has tested, lies boxed when every character is printable and the cells of
+// all of them, side by side from the CurrentPoint, lie inside the window and
+// map onto the screen. Every stroke of it has both ends in the window, where
+// line_rel passes their pixels to draw_segment as they stand,
+// and the pixels are the CurrentPoint's moved by the same 16-bit sums: a
+// box that fits on the screen is at most 1,016 by 72 units, so that with its
+// far corners inside the window and their pixels on the screen no sum wraps
+// past either. Such a string is drawn here, and true returned.
+[[gnu::noinline]] bool draw_boxed(HostString s, uint8_t shift) {
+  if (s.count > (127 >> shift)) return false;
+  for (uint8_t k = 0; k < s.count; ++k) {
+    const uint8_t c = char_at(s, k);
+    if (c < 0x20 || (c & kOverbarBit)) return false;
+  }
+  const int16_t up = static_cast<int16_t>(kCellTop << shift);
+  ScreenPoint at, far;
+  if (!corner_inside(0, up, at) ||
+      !corner_inside(static_cast<int16_t>((kCellRight * s.count) << shift),
+                     static_cast<int16_t>(kCellBottom << shift), far)) {
+    return false;
+  }
+  at.y = sub16(at.y, up);
+  apply_colour();
+  for (uint8_t k = 0; k < s.count; ++k) draw_boxed_strokes(stroke_list(char_at(s, k), false), shift, at);
+  return true;
+}
+
 // The stroke loop: the characters from the CurrentPoint on, each starting
 // where the one before left the pen, moved by the column step when the size
 // is negative. All arithmetic wraps at 16 bits; line_rel clips every stroke.
@@ -70,8 +146,15 @@ void stroke_loop(HostString s, int16_t size) {
     }
     const uint16_t u = static_cast<uint16_t>(m);
     const uint8_t shift = (u & (u - 1)) == 0 ? static_cast<uint8_t>(__builtin_ctz(u)) : 0xFF;
+    if (size > 0 && shift <= 3 && st.scale == 1 && draw_boxed(s, shift)) {
+      move_to(start_x, start_y);
+      return;
+    }
+    // The alternate symbols serve the first character only.
+    bool armed = st.alternate_glyph != 0;
+    st.alternate_glyph = 0;
     for (uint8_t k = 0; k < s.count; ++k) {
-      move_rel(step_x, step_y);
+      if (size < 0) move_rel(step_x, step_y);  // a row of characters steps by nothing
       const uint8_t c = char_at(s, k);
       if (c & kOverbarBit) {
         const int16_t x = st.cur_x, y = st.cur_y;
@@ -80,8 +163,8 @@ void stroke_loop(HostString s, int16_t size) {
         move_to(x, y);
       }
       const uint8_t g = static_cast<uint8_t>(c & 0x7F);
-      const bool alternate = st.alternate_glyph != 0 && g < kAlternateGlyphs;
-      st.alternate_glyph = 0;
+      const bool alternate = armed && g < kAlternateGlyphs;
+      armed = false;
       draw_strokes(stroke_list(g, alternate), m, shift);
     }
   }

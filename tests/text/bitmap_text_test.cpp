@@ -308,6 +308,7 @@ struct OddColumnCase {
   std::vector<uint8_t> chars;
   int x, y;
   int first, cells;  // the cells that reach the screen: chars[first] on, from x + 8 * first
+  int window_right = 1023;
 };
 
 // Cells at an odd column share their byte columns with their neighbours:
@@ -315,7 +316,9 @@ struct OddColumnCase {
 // stands between or around them (codes without glyphs, overbars, cells off
 // the screen), on rows on either side of the bank boundary, under OR and
 // XOR (where drawing twice restores the screen); the bank left mapped is
-// that of the last row written: the last cell's top row or overbar.
+// that of the last row written: the last cell's top row or overbar. Runs at
+// byte-aligned columns are held to the same, at the screen's and the
+// window's edges and on either side of the bank boundary.
 TEST_P(BitmapTextTest, OddColumnsShareEachByteBetweenNeighbours) {
   const std::vector<uint8_t> mixed{'A', 0x05, 'B', 0xC3, 0x9F, 'D', 0x20, 'g', 0xFF};
   const OddColumnCase cases[] = {
@@ -333,11 +336,31 @@ TEST_P(BitmapTextTest, OddColumnsShareEachByteBetweenNeighbours) {
       {"bottom row 767", mixed, 7, 767, 0, 9},
       {"top row 0: the overbars left out", mixed, 3, 7, 0, 9},
       {"an overbar last, in bank 0 above bank 1", {'A', 0xC1}, 3, 519, 0, 2},
+      // Byte-aligned runs: one loop for a run wholly on the screen and in
+      // one bank with its overbars, the cell by cell walk for the others.
+      {"aligned: a sentence", bytes_of("Hello, world"), 0, 100, 0, 12},
+      {"aligned: blanks and overbars", mixed, 8, 100, 0, 9},
+      {"aligned: bottom row 511", mixed, 16, 511, 0, 9},
+      {"aligned: bottom row 512", mixed, 16, 512, 0, 9},
+      {"aligned: bottom row 518", mixed, 16, 518, 0, 9},
+      {"aligned: bottom row 519", mixed, 16, 519, 0, 9},
+      {"aligned: bottom row 521: the overbar on row 511", mixed, 16, 521, 0, 9},
+      {"aligned: bottom row 522: all in bank 1", mixed, 16, 522, 0, 9},
+      {"aligned: bottom row 767", mixed, 1008 - 64, 767, 0, 9},
+      {"aligned: top row 0, the overbars left out", mixed, 0, 7, 0, 9},
+      {"aligned: the overbars on row 0", mixed, 0, 10, 0, 9},
+      {"aligned: the last cell at the screen's right edge", bytes_of("ABCDEFGHIJ"), 944, 100, 0, 10, 2047},
+      {"aligned: the last cell past the screen", bytes_of("ABCDEFGHIJ"), 952, 100, 0, 9, 2047},
+      {"aligned: the window's right edge ends the string", bytes_of("ABCDEFGHIJ"), 952, 100, 0, 8},
+      {"aligned: cells left of the window are skipped", bytes_of("ABCDEF"), -16, 100, 2, 4},
+      {"aligned: an overbar last above bank 1", {'A', 0xC1}, 8, 521, 0, 2},
+      {"aligned: a blank last", {'A', 'B', 0x01}, 8, 515, 0, 3},
   };
   for (const char* mode : {"normal_mode", "xor_mode"}) {
     call(mode);
     for (const OddColumnCase& c : cases) {
       SCOPED_TRACE(std::string(mode) + ": " + c.name);
+      call("set_window", {0, 0, w(c.window_right), 767});
       clear();
       const hw::FarPtr s = counted(c.chars);
       text(s, c.x, c.y);

@@ -525,6 +525,85 @@ TEST_P(StrokeTextTest, EverySizeMovesByItsProductKeptTo16Bits) {
   }
 }
 
+// A string whose cells lie inside the window and map onto the screen is drawn
+// without the line calls' tests; it must draw what they draw. Strings drawn
+// against their line calls, with the whole driver state compared after: the
+// box just inside and just outside each edge of the window and of the
+// screen, across rows 511 and 512, inside-out windows, divisors 2 and 3,
+// sums wrapping 16 bits in the world and in the mapping, sizes that are and
+// are not powers of two, a control character, under OR, XOR and highlight.
+TEST_P(StrokeTextTest, BoxedStringsDrawWhatTheirLineCallsDraw) {
+  struct BoxCase {
+    const char* what;
+    int xmin, ymin, xmax, ymax, org_x, org_y, scale, x, y, size;
+  };
+  constexpr int lo = -32768, hi = 32767;
+  const BoxCase cases[] = {
+      {"window edges touched", 100, 100, 164, 118, 10, 20, 1, 100, 114, 2},
+      {"left edge past", 100, 100, 164, 118, 10, 20, 1, 99, 114, 2},
+      {"top edge past", 100, 100, 164, 118, 10, 20, 1, 100, 113, 2},
+      {"right edge past", 100, 100, 164, 118, 10, 20, 1, 101, 114, 2},
+      {"bottom edge past", 100, 100, 164, 118, 10, 20, 1, 100, 115, 2},
+      {"screen's right column", lo, lo, hi, hi, lo, lo, 1, 959, 300, 2},
+      {"screen's right column past", lo, lo, hi, hi, lo, lo, 1, 960, 300, 2},
+      {"screen's top row", lo, lo, hi, hi, lo, lo, 1, 500, 14, 2},
+      {"screen's top row past", lo, lo, hi, hi, lo, lo, 1, 500, 13, 2},
+      {"screen's bottom row", lo, lo, hi, hi, lo, lo, 1, 500, 763, 2},
+      {"screen's bottom row past", lo, lo, hi, hi, lo, lo, 1, 500, 764, 2},
+      {"from row 511", lo, lo, hi, hi, lo, lo, 1, 300, 525, 2},
+      {"from row 512", lo, lo, hi, hi, lo, lo, 1, 300, 526, 2},
+      {"across the banks at size 8", 0, 0, 1023, 767, 0, 0, 1, 7, 530, 8},
+      {"inside-out window", 400, 400, 100, 100, 0, 0, 1, 200, 200, 2},
+      {"inside-out in x", 400, 100, 100, 400, 0, 0, 1, 200, 200, 2},
+      {"divisor 2", 0, 0, 2047, 1535, 0, 0, 2, 200, 200, 2},
+      {"divisor 3", 0, 0, 3071, 2303, 0, 0, 3, 200, 200, 4},
+      {"world x wraps", lo, lo, hi, hi, 128, lo, 1, 32740, 300, 2},
+      {"world y wraps", lo, lo, hi, hi, lo, 292, 1, 300, -32760, 2},
+      {"world x wraps out of the window", -32740, lo, hi, hi, 156, lo, 1, 32740, 300, 2},
+      {"world y wraps out of the window", lo, lo, hi, 32765, lo, 292, 1, 300, -32760, 2},
+      {"pixel x wraps", 0, 0, 1023, 767, -1010, 0, 1, 1000, 300, 2},
+      {"size 4", 0, 0, 1023, 767, 0, 0, 1, 3, 700, 4},
+      {"size 3", 0, 0, 1023, 767, 0, 0, 1, 3, 700, 3},
+      {"size 16", 0, 0, 1023, 767, 0, 0, 1, 3, 700, 16},
+      {"size -2", 0, 0, 1023, 767, 0, 0, 1, 300, 300, -2},
+  };
+  const std::vector<uint8_t> word{'A', 'W', '@', 'g'}, control{'A', 0x05, 'g'};
+  for (const char* mode : {"normal_mode", "xor_mode", "highlight_mode"}) {
+    for (const BoxCase& c : cases) {
+      for (const std::vector<uint8_t>* chars : {&word, &control}) {
+        SCOPED_TRACE(std::string(mode) + ", " + c.what + (chars == &control ? ", control" : ""));
+        Reference got(options, 1), want(options, 1);
+        for (Reference* r : {&got, &want}) {
+          r->s.call("set_window", {w(c.xmin), w(c.ymin), w(c.xmax), w(c.ymax)});
+          r->s.call("set_origin", {w(c.org_x), w(c.org_y)});
+          r->s.call("set_scale", {w(c.scale)});
+          r->s.call(mode, {});
+          r->line(c.xmin, c.ymin + 3, c.xmax, c.ymin + 3);  // something under the text
+        }
+        std::vector<uint8_t> b{static_cast<uint8_t>(chars->size())};
+        b.insert(b.end(), chars->begin(), chars->end());
+        const hw::FarPtr p = got.s.place(b, "string");
+        got.s.call("stroke_text", {p.segment, p.offset, w(c.x), w(c.y), w(c.size)});
+        const int m = static_cast<int16_t>(c.size < 0 ? -c.size : c.size);
+        const int step_x = c.size < 0 ? -8 * m : 0, step_y = c.size < 0 ? 10 * m : 0;
+        int x = c.x, y = c.y;
+        for (const uint8_t ch : *chars) {
+          want.strokes(main_list(ch), static_cast<int16_t>(x), static_cast<int16_t>(y), m);
+          for (const uint16_t v : list_words(main_list(ch))) {  // the next starts where it ends
+            x = static_cast<int16_t>(x + vgw::pen_dx(v) * m);
+            y = static_cast<int16_t>(y + vgw::pen_dy(v) * m);
+          }
+          x = static_cast<int16_t>(x + step_x);
+          y = static_cast<int16_t>(y + step_y);
+        }
+        want.s.call("move_to", {w(c.x), w(c.y)});
+        EXPECT_TRUE(got.s.machine().vga.planes() == want.s.machine().vga.planes());
+        EXPECT_EQ(got.s.backend().state_bytes(), want.s.backend().state_bytes());
+      }
+    }
+  }
+}
+
 VGW_ON_BOTH_BACKENDS(StrokeTextTest);
 
 }  // namespace
