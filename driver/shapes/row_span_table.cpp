@@ -72,9 +72,17 @@ namespace {
 // stays on a row until the decision term steps y: the seam records each
 // row's points as one run, when the table's origin is (0, 0) and it holds
 // every row the walk passes. False, with nothing recorded, otherwise.
+//
+// The walk passes only the rows from y to y_end when its terms cannot wrap:
+// at most 0x3FFF columns, and no more rows than columns. Longer walks (only
+// hostile coordinates make them) wrap their terms as the point-by-point walk
+// does, and may wander off the table's rows: they take that walk, which
+// checks every point.
 bool walk_x_runs(RowSpanTable& t, int16_t x, int16_t y, int16_t end, int16_t y_end, int16_t d,
                  int16_t straight, int16_t diagonal, int16_t step) {
   const int16_t top = y < y_end ? y : y_end, bottom = y < y_end ? y_end : y;
+  const int16_t columns = sub16(end, x), rows = sub16(bottom, top);
+  if (columns < 0 || columns > 0x3FFF || rows < 0 || rows > columns) return false;
   if ((t.origin_x | t.origin_y) != 0 || top < t.first || bottom > t.last) return false;
   const int16_t low = sub16(top, t.first), high = sub16(bottom, t.first);
   if (low < t.low) t.low = low;
