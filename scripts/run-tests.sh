@@ -3,9 +3,10 @@
 # host side again under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the fuzzer's smoke (60 s of libFuzzer, its corpus on both backends beside it).
 #
-# After the packages, the sanitizer build starts beside the default build, and
-# once the default build is done three stages run side by side, each with its
-# output in build/logs/STAGE.log, printed whole once the stage ends:
+# After the packages, the sanitizer build and the fuzzing smoke's clang target
+# build beside the default build, and once the default build is done three
+# stages run side by side, each with its output in build/logs/STAGE.log,
+# printed whole once the stage ends:
 #   suite      the default build's tests
 #   sanitize   the sanitizer build's tests, once that build is done
 #   fuzz       the fuzzing smoke (scripts/fuzz.sh smoke), which builds its own
@@ -47,6 +48,12 @@ finish() {  # NAME: waits for the stage and prints its output
 }
 
 stage sanitize-build eval 'cmake --preset sanitize >/dev/null && cmake --build --preset sanitize -j "$jobs"'
+# The fuzzing smoke's clang target builds beside them too (when clang is there).
+fuzz_build=0
+if command -v clang++ >/dev/null 2>&1; then
+  fuzz_build=1
+  stage fuzz-build eval 'cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" --target vgw_fuzz_sessions'
+fi
 echo "== building (preset default, $jobs jobs)"
 default_build() {
   cmake --preset default >/dev/null
@@ -55,6 +62,8 @@ default_build() {
 TIMEFORMAT="== default build: %R s wall, %U s user CPU, %S s system CPU"
 time default_build
 stage suite ctest --preset default -j "$(( jobs > 3 ? jobs / 3 : 1 ))"
+# The smoke finds its target built (its own build step then has nothing to do).
+[ "$fuzz_build" -eq 1 ] && finish fuzz-build
 stage fuzz env BUILD_JOBS="$jobs" JOBS="$jobs" bash scripts/fuzz.sh smoke
 finish sanitize-build
 if [ "$status" -eq 0 ]; then
