@@ -113,15 +113,19 @@ native_round() {
 play_nice=()
 play_corpus() {
   local n=$1; shift
-  local pids=() status=0
-  for ((k = 0; k < n; k++)); do
-    "${play_nice[@]}" "$tool" play --shard "$k/$n" "$@" > "$work/play-$k.log" 2>&1 &
-    pids+=($!)
-  done
-  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  local status=0
+  # Four shards a process, each process taking the next shard as it is done,
+  # so that no process is left with the slowest sessions at the end.
+  local shards=$((4 * n))
+  rm -f "$work"/play-*.log "$work"/play-*.failed
+  export tool work
+  seq 0 $((shards - 1)) | xargs -P "$n" -I{} "${play_nice[@]}" bash -c \
+    '"$tool" play --shard {}/'"$shards"' "$@" > "$work/play-{}.log" 2>&1 || touch "$work/play-{}.failed"' \
+    play "$@" || status=1
+  if ls "$work"/play-*.failed >/dev/null 2>&1; then status=1; fi
   cat "$work"/play-*.log | grep -v '^  ' || true
   grep -h -A6 '^FINDING' "$work"/play-*.log || true
-  rm -f "$work"/play-*.log
+  rm -f "$work"/play-*.log "$work"/play-*.failed
   return $status
 }
 
