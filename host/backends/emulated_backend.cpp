@@ -668,23 +668,27 @@ void EmulatedBackend::check_stack(uint32_t esp, uint16_t ss, bool held, uint32_t
   }
 }
 
+// The usual case: SP does not wrap between offsets `least` and `most` from
+// `esp`, so the lowest SP there is esp + least, and only that needs checking.
+// False (nothing noted) when SP may wrap or the lowest fails the check.
+bool EmulatedBackend::note_lowest(uint32_t esp, int32_t least, int32_t most, bool on_private) {
+  const int32_t sp = static_cast<int32_t>(esp & 0xFFFF);
+  if (sp + least < 0 || sp + most > 0xFFFF) return false;
+  const uint32_t lowest = static_cast<uint32_t>(sp + least);
+  if (on_private) {
+    if ((esp >> 16) != 0 || lowest < stack_bottom_) return false;
+    if (lowest < lowest_sp_) lowest_sp_ = lowest;
+  } else if (lowest < lowest_host_sp_) {
+    lowest_host_sp_ = static_cast<uint16_t>(lowest);
+  }
+  return true;
+}
+
 void EmulatedBackend::check_forward(const Block& run, uint32_t esp, uint16_t ss, bool held,
                                     uint32_t last) {
   const bool on_private = ss == stack_ss_;
   if (!on_private && ss != stack_segment_) return;
-  // The usual case: SP does not wrap within the part, so its lowest value is
-  // the least offset from SP, and only that needs checking.
-  const int32_t sp = static_cast<int32_t>(esp & 0xFFFF);
-  if (held && run.plain_start && sp + run.start_min >= 0 && sp + run.start_max <= 0xFFFF &&
-      (!on_private || ((esp >> 16) == 0 && uint32_t(sp + run.start_min) >= stack_bottom_))) {
-    const uint32_t lowest = static_cast<uint32_t>(sp + run.start_min);
-    if (on_private) {
-      if (lowest < lowest_sp_) lowest_sp_ = lowest;
-    } else if (lowest < lowest_host_sp_) {
-      lowest_host_sp_ = static_cast<uint16_t>(lowest);
-    }
-    return;
-  }
+  if (held && run.plain_start && note_lowest(esp, run.start_min, run.start_max, on_private)) return;
   const BlockStep* steps = &block_steps_[run.first];
   for (uint32_t k = 0;; ++k) {
     check_stack(esp, ss, k > 0 || held, steps[k].address);
@@ -696,17 +700,7 @@ void EmulatedBackend::check_forward(const Block& run, uint32_t esp, uint16_t ss,
 void EmulatedBackend::check_backward(const Block& run, uint32_t esp_after, uint16_t ss) {
   const bool on_private = ss == stack_ss_;
   if (!on_private && ss != stack_segment_) return;
-  const int32_t sp = static_cast<int32_t>(esp_after & 0xFFFF);
-  if (run.plain_end && sp + run.end_min >= 0 && sp + run.end_max <= 0xFFFF &&
-      (!on_private || ((esp_after >> 16) == 0 && uint32_t(sp + run.end_min) >= stack_bottom_))) {
-    const uint32_t lowest = static_cast<uint32_t>(sp + run.end_min);
-    if (on_private) {
-      if (lowest < lowest_sp_) lowest_sp_ = lowest;
-    } else if (lowest < lowest_host_sp_) {
-      lowest_host_sp_ = static_cast<uint16_t>(lowest);
-    }
-    return;
-  }
+  if (run.plain_end && note_lowest(esp_after, run.end_min, run.end_max, on_private)) return;
   const BlockStep* steps = &block_steps_[run.first];
   uint32_t esp = esp_after;
   for (uint32_t k = run.count; k-- > run.last_varying + 1;) {

@@ -173,6 +173,7 @@ class EmulatedBackend : public Backend {
   // instruction first (forward) or after instruction last (backward).
   void check_forward(const Block& run, uint32_t esp, uint16_t ss, bool held, uint32_t last);
   void check_backward(const Block& run, uint32_t esp_after, uint16_t ss);
+  bool note_lowest(uint32_t esp, int32_t least, int32_t most, bool on_private);
   // A direct-mapped cache in front of block_index_.
   static constexpr uint32_t kBlockCacheSize = 1u << 14;
   struct BlockCacheEntry {
