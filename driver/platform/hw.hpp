@@ -57,8 +57,6 @@ static_assert(sizeof(SpanShape) == 10);
 //   void     window_write_back(uint16_t offset, uint16_t count);  // each byte read, then written with it
 //   void     window_to_buffer(uint16_t offset, uint16_t count, uint8_t* buffer);  // reads, in order
 //   void     buffer_to_window(const uint8_t* buffer, uint16_t offset, uint16_t count);  // writes
-//   void     window_x_runs(uint16_t& offset, uint16_t& bits, int16_t& term, int16_t straight,
-//                          int16_t turn, uint16_t row_step, uint16_t runs);  // x-major line runs
 //   uint8_t  far_read8(FarPtr p);   void far_write8(FarPtr p, uint8_t v);
 //   uint16_t far_read16(FarPtr p);  void far_write16(FarPtr p, uint16_t v);
 //   void     far_fill_pairs(FarPtr p, uint16_t pairs, uint16_t first, uint16_t second);

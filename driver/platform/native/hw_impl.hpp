@@ -40,30 +40,6 @@ inline void window_to_buffer(uint16_t offset, uint16_t count, uint8_t* buffer) {
 inline void buffer_to_window(const uint8_t* buffer, uint16_t offset, uint16_t count) {
   for (; count != 0; --count, ++offset) window_write(offset, *buffer++);
 }
-// As the real image's: one pixel at a time, a latched write for each byte
-// the run completes and for the run's last byte.
-inline void window_x_runs(uint16_t& offset, uint16_t& bits, int16_t& term, int16_t straight,
-                          int16_t turn, uint16_t row_step, uint16_t runs) {
-  uint8_t mask = static_cast<uint8_t>(bits), bit = static_cast<uint8_t>(bits >> 8);
-  for (;;) {
-    mask = static_cast<uint8_t>(mask | bit);
-    const bool byte_done = (bit & 1) != 0;
-    bit = static_cast<uint8_t>((bit >> 1) | (bit << 7));
-    if (byte_done) {
-      window_read_then_write(offset, mask);
-      offset = static_cast<uint16_t>(offset + 1);
-      mask = 0;
-    }
-    term = static_cast<int16_t>(term + straight);
-    if (term < 0) continue;
-    if (!byte_done) window_read_then_write(offset, mask);
-    mask = 0;
-    term = static_cast<int16_t>(term + turn);
-    offset = static_cast<uint16_t>(offset + row_step);
-    if (--runs == 0) break;
-  }
-  bits = static_cast<uint16_t>((bit << 8) | mask);
-}
 uint8_t far_read8(FarPtr p);
 void far_write8(FarPtr p, uint8_t value);
 uint16_t far_read16(FarPtr p);

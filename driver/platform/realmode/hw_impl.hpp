@@ -124,44 +124,6 @@ inline void buffer_to_window(const uint8_t* buffer, uint16_t offset, uint16_t co
       : "memory");
 }
 
-// The runs of an x-major line, one pixel at a time: AH holds the pixel's bit
-// and AL gathers the bits of the run in the current byte. Each pixel's bit
-// joins the mask and turns right; when it comes round, the byte is complete
-// and gets its latched write. The decision term's sign then says whether the
-// line goes on in this row; if not, the run's last byte gets its write, the
-// term takes its turn and the offset steps a row. A run that ended on a byte's
-// last pixel has nothing left to write. `runs` is at least 1.
-inline void window_x_runs(uint16_t& offset, uint16_t& bits, int16_t& term, int16_t straight,
-                          int16_t turn, uint16_t row_step, uint16_t runs) {
-  asm volatile(
-      "1:\n\t"
-      "orb %%ah, %%al\n\t"
-      "rorb $1, %%ah\n\t"
-      "jc 3f\n\t"
-      "addw %[straight], %[term]\n\t"
-      "js 1b\n\t"
-      "cmpb %%al, %%gs:(%%bx)\n\t"
-      "movb %%al, %%gs:(%%bx)\n"
-      "2:\n\t"
-      "xorb %%al, %%al\n\t"
-      "addw %[turn], %[term]\n\t"
-      "addw %[step], %%bx\n\t"
-      "loopw 1b\n\t"
-      "jmp 4f\n"
-      "3:\n\t"
-      "cmpb %%al, %%gs:(%%bx)\n\t"
-      "movb %%al, %%gs:(%%bx)\n\t"
-      "incw %%bx\n\t"
-      "xorb %%al, %%al\n\t"
-      "addw %[straight], %[term]\n\t"
-      "js 1b\n\t"
-      "jmp 2b\n"
-      "4:"
-      : "+b"(offset), "+a"(bits), "+c"(runs), [term] "+r"(term)
-      : [straight] "r"(straight), [turn] "g"(turn), [step] "g"(row_step)
-      : "cc");
-}
-
 // Far memory is host memory and the driver's DOS blocks, never one of the
 // driver's own C++ objects, so the compiler need not reload those around these
 // accesses. Each access is volatile to keep far reads and writes in program
