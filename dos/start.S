@@ -9,6 +9,7 @@
    zero. */
 
 #include "load_overlay.inc"
+#include "far_call.inc"
 
         .code16
 
@@ -31,33 +32,9 @@ vgwhost_start:
 
         .text
 
-/* uint32_t vgw_far_call(uint32_t target, const uint16_t* words, uint32_t count)
-   Far-calls target (segment in the high half, offset in the low half) with
-   the count words pushed in order, words[0] first; the callee removes them.
-   Returns DX:AX, DX in the high half. */
-        .globl  vgw_far_call
-vgw_far_call:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        movl    %eax, far_target
-        movl    %esp, vgw_call_esp      /* where a fault handler resumes */
-        movw    %dx, %si
-        jecxz   2f
-1:      pushw   (%si)
-        addw    $2, %si
-        loopl   1b
-2:      lcallw  *far_target
-        movl    $0, %cs:vgw_call_esp
-        movzwl  %ax, %eax
-        shll    $16, %edx
-        orl     %edx, %eax
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
+/* uint32_t vgw_far_call(uint32_t target, const uint16_t* words, uint32_t count):
+   the host's far call into the driver (dos/far_call.inc). */
+        far_call_routine vgw_far_call, vgw_call_esp
 
 /* uint32_t vgw_load_overlay(const char* path, const uint16_t* params): DOS's overlay load. */
         load_overlay_routine vgw_load_overlay

@@ -8,6 +8,7 @@
    in EAX, EDX, ECX) and expects the high half of ESP to be zero. */
 
 #include "dos/load_overlay.inc"
+#include "dos/far_call.inc"
 
 #define SLOT_COUNT 52
 #define ENTRY_SLOT 52
@@ -94,33 +95,11 @@ common_entry:
         lssl    %cs:vgwrec_host_stack, %esp
         ret
 
-/* uint64-free far call: uint32_t vgwrec_far_call(uint32_t target,
-   const uint16_t* words, uint32_t count) far-calls target (segment in the
-   high half) with the count words pushed in order, words[0] first, on the
-   recorder's stack; the callee removes them. Returns DX:AX, DX in the high
-   half. The driver keeps every other register. */
+/* uint32_t vgwrec_far_call(uint32_t target, const uint16_t* words, uint32_t count):
+   the far call into the driver, on the recorder's stack (dos/far_call.inc).
+   The driver keeps every other register. */
         .text
-        .globl  vgwrec_far_call
-vgwrec_far_call:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        movl    %eax, far_target
-        movw    %dx, %si
-        jecxz   2f
-1:      pushw   (%si)
-        addw    $2, %si
-        loopl   1b
-2:      lcallw  *far_target
-        movzwl  %ax, %eax
-        shll    $16, %edx
-        orl     %edx, %eax
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
+        far_call_routine vgwrec_far_call
 
 /* uint32_t vgwrec_load_overlay(const char* path, const uint16_t* params): DOS's overlay load. */
         load_overlay_routine vgwrec_load_overlay
