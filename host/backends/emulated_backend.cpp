@@ -191,16 +191,9 @@ struct EmulatedHooks {
     // how `mov ss` then `mov sp` switches stacks), so the private stack is
     // checked only once SS has held its value for an instruction.
     const uint16_t ss = b.ss_;
-    if (ss == b.stack_ss_ && ss == b.last_ss_ && b.sp_stale_) {
+    if (ss == b.last_ss_ && b.sp_stale_ && (ss == b.stack_ss_ || ss == b.stack_segment_)) {
       b.sp_stale_ = false;
-      const uint32_t esp = reg32(uc, UC_X86_REG_ESP);
-      if ((esp >> 16) != 0 || esp < b.stack_bottom_) return stack_fault(b, esp);
-      if (esp < b.lowest_sp_) b.lowest_sp_ = esp;
-    } else if (ss == b.stack_segment_ && ss == b.last_ss_ && b.sp_stale_) {
-      // On the host's stack: how deep the far call and the entry reach.
-      b.sp_stale_ = false;
-      const uint16_t sp = reg16(uc, UC_X86_REG_SP);
-      if (sp < b.lowest_host_sp_) b.lowest_host_sp_ = sp;
+      b.check_stack(reg32(uc, UC_X86_REG_ESP), ss, true, static_cast<uint32_t>(address));
     }
     b.last_ss_ = ss;
     b.ss_stale_ = cost.loads_ss;
@@ -265,9 +258,6 @@ struct EmulatedHooks {
     b.fault("runaway: more than " + std::to_string(b.budget_) + " instructions");
   }
 
-  [[gnu::cold, gnu::noinline]] static void stack_fault(EmulatedBackend& b, uint32_t esp) {
-    stack_fault_at(b, esp, b.here(true));
-  }
   [[gnu::cold, gnu::noinline]] static void stack_fault_at(EmulatedBackend& b, uint32_t esp,
                                                           const std::string& where) {
     if ((esp >> 16) != 0) {
