@@ -289,7 +289,7 @@ bool loads_ss(csh h, const cs_insn* insn) {
 // size, which the operand-size prefix makes 32 bits; ADD and SUB of an
 // immediate to SP or ESP add a constant. INT n adds nothing: the emulator
 // answers it without a frame. Anything else that moves the stack varies.
-void classify_stack_step(csh h, const cs_insn* insn, InstructionCost& c) {
+void classify_stack_step(const cs_insn* insn, InstructionCost& c) {
   using Step = InstructionCost::StackStep;
   if (!c.moves_stack) {
     c.stack_step = Step::none;
@@ -346,7 +346,6 @@ void classify_stack_step(csh h, const cs_insn* insn, InstructionCost& c) {
       }
       return;
     default:
-      (void)h;
       return;
   }
 }
@@ -380,7 +379,7 @@ InstructionCost Clocks386::classify(std::span<const uint8_t> bytes) const {
   c.size = static_cast<uint8_t>(insn->size);
   c.moves_stack = moves_stack(engine(handle_), insn);
   c.loads_ss = loads_ss(engine(handle_), insn);
-  classify_stack_step(engine(handle_), insn, c);
+  classify_stack_step(insn, c);
 
   int prefixes = 0, charged_prefixes = 0;
   for (int i = 0; i < 4; ++i) {
