@@ -13,6 +13,7 @@
 #include "host/backends/interrupt_injector.hpp"
 #include "host/backends/memory_map.hpp"
 #include "host/backends/operations.hpp"
+#include "host/backends/unicorn_page_collection.hpp"
 
 namespace host {
 namespace {
@@ -506,6 +507,7 @@ EmulatedBackend::EmulatedBackend(machine::Machine& machine, uint16_t stack_segme
                                  uint16_t stack_top)
     : machine_(machine), stack_segment_(stack_segment), stack_top_(stack_top) {
   check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
+  skip_unicorn_page_collections();
   uint8_t* mem = machine_.memory.data();
   try {
     check(uc_mem_map_ptr(uc_, 0, kConventionalEnd, UC_PROT_ALL, mem), "map conventional memory");
