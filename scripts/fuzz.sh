@@ -144,13 +144,14 @@ case "$mode" in
     # the clang target builds and libFuzzer runs its fixed time beside it;
     # what libFuzzer added plays after.
     echo "== the seeds and the committed corpus on both backends$(have_clang && echo ", beside ${smoke_seconds} s of fuzzing the native build")"
-    # libFuzzer keeps two cores of its own (the replay and the fuzzing below)
-    # and the first claim on the processor: the corpus plays in two processes
-    # fewer, at a lower priority, so that the fuzzing's fixed time is not spent
-    # waiting for it.
+    # libFuzzer keeps cores of its own (the replay's processes and the fuzzing
+    # below) and the first claim on the processor: the corpus plays in as many
+    # processes fewer, at a lower priority, so that the fuzzing's fixed time is
+    # not spent waiting for it.
+    replays=$(( jobs >= 8 ? 4 : 1 ))
     play_jobs=$jobs
     if have_clang; then
-      [ "$jobs" -gt 2 ] && play_jobs=$((jobs - 2))
+      [ "$jobs" -gt $((replays + 1)) ] && play_jobs=$((jobs - replays - 1))
       play_nice=(nice -n 15)
     fi
     play_corpus "$play_jobs" "$work/seeds" "${committed[@]}" > "$work/corpus-before.out" 2>&1 &
@@ -166,21 +167,36 @@ case "$mode" in
       # The committed corpus once under the sanitizers (-runs=0 only replays
       # it), beside the fuzzing proper, which starts from the seeds: reloading
       # the whole corpus would take most of its fixed time.
-      replay_pid=
+      # It plays in $replays processes, each a share of the inputs dealt round
+      # in name order (hard links in a folder of its own), so that it ends
+      # with the fuzzing rather than long after it.
+      replay_pids=()
+      rm -rf "$work/logs/replay"
+      mkdir -p "$work/logs/replay"
       if [ ${#committed[@]} -gt 0 ]; then
-        (cd "$work/logs/replay" &&
-          "$target" -runs=0 -timeout=60 -rss_limit_mb=4096 -max_len=16384 \
-            -artifact_prefix="$work/artifacts/" "${committed[@]}" 2>"$work/logs/replay.log" || true) &
-        replay_pid=$!
+        mapfile -t corpus_files < <(find "${committed[@]}" -type f | sort)
+        for ((k = 0; k < replays; k++)); do
+          share=()
+          for ((i = k; i < ${#corpus_files[@]}; i += replays)); do share+=("${corpus_files[i]}"); done
+          rm -rf "$work/replay/$k"
+          mkdir -p "$work/replay/$k"
+          ln "${share[@]}" "$work/replay/$k/" 2>/dev/null || cp "${share[@]}" "$work/replay/$k/"
+          (cd "$work/logs/replay" &&
+            "$target" -runs=0 -timeout=60 -rss_limit_mb=4096 -max_len=16384 \
+              -artifact_prefix="$work/artifacts/" "$work/replay/$k" 2>"$work/logs/replay-$k.log" || true) &
+          replay_pids+=($!)
+        done
       fi
       (cd "$work/logs/fuzz" &&
         "$target" -max_total_time="$smoke_seconds" -timeout=60 -rss_limit_mb=4096 -max_len=16384 -len_control=10 \
           -artifact_prefix="$work/artifacts/" "$work/corpus" "$work/seeds" 2>"$work/logs/smoke.log" ||
         true)
-      if [ -n "$replay_pid" ]; then
-        wait "$replay_pid" || true
-        echo "the committed corpus under the sanitizers:"
-        grep -E '^(vgw-fuzz:|Done)' "$work/logs/replay.log" || tail -5 "$work/logs/replay.log"
+      if [ ${#replay_pids[@]} -gt 0 ]; then
+        wait "${replay_pids[@]}" || true
+        echo "the committed corpus under the sanitizers, in $replays processes:"
+        for ((k = 0; k < replays; k++)); do
+          grep -E '^(vgw-fuzz:|Done)' "$work/logs/replay-$k.log" || tail -5 "$work/logs/replay-$k.log"
+        done
       fi
       echo "${smoke_seconds} s of fuzzing from the seeds:"
       grep -E '^(vgw-fuzz:|Done|#[0-9]+ +DONE)' "$work/logs/smoke.log" || tail -5 "$work/logs/smoke.log"

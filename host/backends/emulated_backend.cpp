@@ -178,7 +178,7 @@ struct EmulatedHooks {
     }
     if (++b.instructions_ > b.budget_) return runaway(b);
     const uint64_t offset = address - b.image_base_;
-    const InstructionCost& cost = offset < b.cost_cache_.size() && b.cost_cache_[offset].decoded
+    const InstructionCost& cost = offset < b.cost_cache_size_ && b.cost_cache_[offset].decoded
                                       ? b.cost_cache_[offset].cost
                                       : b.decode_at(address);
     b.clock_count_.step(static_cast<uint32_t>(address), cost);
@@ -727,7 +727,9 @@ void EmulatedBackend::load(const MzFile& image, uint16_t load_segment) {
   } else {
     stack_bottom_ = top > kPrivateStackBytes ? top - kPrivateStackBytes : 0;
   }
-  cost_cache_.assign(0x10000, CachedCost{});
+  cost_table_ = shared_costs(image.load_image);
+  cost_cache_ = cost_table_->costs.data();
+  cost_cache_size_ = cost_table_->costs.size();
   clear_blocks();
   image_base_ = uint64_t{load_segment} << 4;
   // The image was written behind the CPU's back: drop any code translated
@@ -1039,14 +1041,36 @@ const InstructionCost& EmulatedBackend::decode_at(uint64_t address) {
     bytes[k] = a < kConventionalEnd ? machine_.memory.read8(static_cast<uint32_t>(a)) : 0;
   }
   const uint64_t offset = address - image_base_;
-  if (offset >= cost_cache_.size()) {
-    outside_cost_ = clocks386_.classify(bytes);
-    return outside_cost_;
+  outside_cost_ = clocks386_.classify(bytes);
+  // Only an instruction that lies whole in the image, as loaded, goes into
+  // the shared table.
+  if (offset < cost_cache_size_ && offset + outside_cost_.size <= cost_table_->image.size() &&
+      std::equal(bytes, bytes + outside_cost_.size, cost_table_->image.begin() + static_cast<ptrdiff_t>(offset))) {
+    CachedCost& entry = cost_cache_[static_cast<size_t>(offset)];
+    entry.cost = outside_cost_;
+    entry.decoded = true;
+    return entry.cost;
   }
-  CachedCost& entry = cost_cache_[static_cast<size_t>(offset)];
-  entry.cost = clocks386_.classify(bytes);
-  entry.decoded = true;
-  return entry.cost;
+  return outside_cost_;
+}
+
+std::shared_ptr<EmulatedBackend::CostTable> EmulatedBackend::shared_costs(const std::vector<uint8_t>& image) {
+  // The images this thread loaded last, newest first: a test or a fuzzing
+  // run loads one or two images over and over.
+  thread_local std::vector<std::shared_ptr<CostTable>> recent;
+  for (size_t i = 0; i < recent.size(); ++i) {
+    if (recent[i]->image == image) {
+      std::rotate(recent.begin(), recent.begin() + static_cast<ptrdiff_t>(i), recent.begin() + static_cast<ptrdiff_t>(i) + 1);
+      return recent.front();
+    }
+  }
+  auto table = std::make_shared<CostTable>();
+  table->image = image;
+  table->costs.assign(std::min<size_t>(image.size(), 0x10000), CachedCost{});
+  constexpr size_t kKept = 4;
+  if (recent.size() == kKept) recent.pop_back();
+  recent.insert(recent.begin(), table);
+  return table;
 }
 
 std::vector<uint8_t> EmulatedBackend::state_bytes() const {

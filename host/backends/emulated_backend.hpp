@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -117,12 +118,18 @@ class EmulatedBackend : public Backend {
   uint64_t interrupts_seen_ = 0;
 
   // The 80386 clock estimate: each instruction's cost, decoded once per
-  // address of the image (the cache is indexed by the offset from
-  // image_base_); decode_at decodes and caches.
+  // offset of the image (from image_base_); decode_at decodes and caches.
+  // The costs are a function of the image's bytes alone, so every backend
+  // of a thread that loads the same bytes shares one table (shared_costs).
   struct CachedCost {
     InstructionCost cost;
     bool decoded = false;
   };
+  struct CostTable {
+    std::vector<uint8_t> image;  // the load image the costs were decoded from
+    std::vector<CachedCost> costs;
+  };
+  static std::shared_ptr<CostTable> shared_costs(const std::vector<uint8_t>& image);
   const InstructionCost& decode_at(uint64_t address);
   uint64_t image_base_ = 0;
 
@@ -192,7 +199,9 @@ class EmulatedBackend : public Backend {
   uint16_t open_ss_ = 0;
   Clocks386 clocks386_;
   ClockCount clock_count_;
-  std::vector<CachedCost> cost_cache_;
+  std::shared_ptr<CostTable> cost_table_;
+  CachedCost* cost_cache_ = nullptr;  // cost_table_'s costs
+  uint64_t cost_cache_size_ = 0;
   InstructionCost outside_cost_;
 };
 

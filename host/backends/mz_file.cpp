@@ -123,9 +123,15 @@ MzFile MzFile::parse(std::span<const uint8_t> file) {
 MzFile MzFile::read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(path + ": cannot open");
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error(path + ": read error");
+  // One read of the whole file: byte by byte, this was a tenth of a short
+  // session's set-up under the sanitizers.
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (!in || length < 0) throw std::runtime_error(path + ": read error");
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  in.read(reinterpret_cast<char*>(bytes.data()), length);
+  if (in.gcount() != length) throw std::runtime_error(path + ": read error");
   MzFile mz;
   try {
     mz = parse(bytes);
