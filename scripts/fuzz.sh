@@ -56,6 +56,12 @@ committed=()
 if [ -d "$root/fuzz/corpus" ]; then committed=("$root/fuzz/corpus"); fi
 
 build_tool() {
+  # The test command builds the tool before it starts the smoke, and goes on
+  # building the rest of the tree: a second build there would race with it.
+  if [ "${VGW_FUZZ_TOOL_BUILT:-0}" = 1 ] && [ -x "$tool" ]; then
+    echo "== vgw-fuzz is built (preset default)"
+    return
+  fi
   echo "== building vgw-fuzz (preset default)"
   # An existing build is not configured again: the suite may be running from it.
   [ -f "$root/build/CMakeCache.txt" ] || cmake --preset default >/dev/null
