@@ -39,8 +39,25 @@ int16_t circle_x(const Arc& arc, int16_t y, int16_t r) {
 }
 
 // The straight edge from p to q, centre-relative x, y pairs: a point for each
-// step along its longer axis, the other coordinate rounded.
+// step along its longer axis, the other coordinate rounded. An edge along an
+// axis (the ends of most arcs lie on one) has all its points on one row or
+// in one column: a flat one is taken in as one run, a steep one a point a
+// row, neither needing the walk's division at every step.
 void radial_edge(Arc& arc, const int16_t* p, const int16_t* q) {
+  const int16_t dx = sub16(q[0], p[0]), dy = sub16(q[1], p[1]);
+  const int16_t* a = p;
+  const int16_t* b = q;
+  if (dx < 0 || dy < 0) a = q, b = p;
+  if (dx == 0 && magnitude(dy) <= 0x3FFF) {
+    for (int16_t y = a[1];; ++y) {
+      record_span_point(arc.t, a[0], y);
+      if (y == b[1]) return;
+    }
+  }
+  if (dy == 0 && magnitude(dx) <= 0x3FFF) {
+    record_span_run(arc.t, a[0], b[0], a[1]);
+    return;
+  }
   walk_points(arc.t, p, q, true);
 }
 
