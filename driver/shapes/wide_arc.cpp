@@ -119,19 +119,20 @@ bool painted(Span e) {
 // as drawing that row by itself would do it.
 [[gnu::noinline]] void paint_table(ShapeRows& rows, int16_t k, int16_t high) {
   const DrawState& s = g_driver.state;
-  const int16_t row0 = s.org_y;
   while (k <= high) {
-    const uint8_t bank = row0 + k >= kBankRows ? 1 : 0;
-    const int16_t last = bank != 0 || row0 + high < kBankRows ? high : static_cast<int16_t>(kBankRows - 1 - row0);
-    for (;;) {
-      const uint8_t ready = rows.loaded && g_driver.adapter.bank == bank;
-      k = add16(k, as_signed(hw::window_table_rows(s.scratch.segment, static_cast<uint16_t>(k << 2),
-                                 static_cast<uint16_t>(last - k + 1),
-                                 RowTable(add16(row0, k)), 0, s.raster_op, ready)));
-      if (k > last) break;
-      load_colour(rows);
-      select_bank(bank);
-    }
+    // The rows left, or those down to row 511 while it lies among them.
+    const int16_t row = add16(s.org_y, k);
+    const uint8_t bank = row >= kBankRows ? 1 : 0;
+    int16_t n = add16(sub16(high, k), 1);
+    if (bank == 0 && add16(row, n) > kBankRows) n = sub16(kBankRows, row);
+    const uint8_t ready = rows.loaded && g_driver.adapter.bank == bank;
+    const int16_t passed = as_signed(hw::window_table_rows(s.scratch.segment, static_cast<uint16_t>(k << 2),
+                                                           as_unsigned(n), RowTable(row), 0, s.raster_op,
+                                                           ready));
+    k = add16(k, passed);
+    if (passed == n) continue;
+    load_colour(rows);
+    select_bank(bank);
   }
 }
 

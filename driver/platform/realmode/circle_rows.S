@@ -76,7 +76,8 @@ vgw_circle_rows:
 3:      cmpw    %fs:2(%di), %dx
         jle     4f
         movw    %dx, %fs:2(%di)
-4:      decw    vgw_cr_rows
+4:      addw    $4, %di
+        decw    vgw_cr_rows
         jz      .Lcr_done
         movswl  %si, %ecx
         subl    %ecx, %eax              /* the term less 2y + 1 */
@@ -84,22 +85,21 @@ vgw_circle_rows:
         decl    %eax
         incw    %si
 5:      testl   %eax, %eax
-        jns     6f
+        js      .Lcr_down
+6:      movl    %ebx, %ecx
+        addl    %ecx, %ecx
+        cmpl    %ecx, %eax
+        jl      .Lcr_row
+        subl    %ecx, %eax
+        incl    %ebx
+        jmp     6b
+.Lcr_down:
         cmpl    $1, %ebx
-        jbe     6f
+        jbe     6b
         decl    %ebx
         addl    %ebx, %eax
         addl    %ebx, %eax
         jmp     5b
-6:      movl    %ebx, %ecx
-        addl    %ecx, %ecx
-        cmpl    %ecx, %eax
-        jl      7f
-        subl    %ecx, %eax
-        incl    %ebx
-        jmp     6b
-7:      addw    $4, %di
-        jmp     .Lcr_row
 .Lcr_done:
         popl    %ebx
         popl    %edi
