@@ -188,6 +188,33 @@ TEST_P(WideArcTest, AtOtherDivisorsArcsKeepTheirWorldSize) {
 
 VGW_ON_BOTH_BACKENDS(WideArcTest);
 
+class WideArcCardTest : public ShapesTest {};
+
+TEST_P(WideArcCardTest, RowsDrawTheSameWhicheverWayTheWindowMapsThem) {
+  // A ring across rows 511 and 512, so across both banks, drawn with the
+  // window the screen and again with a window a column wider on the left and
+  // the origin moved to match, which maps every world point to the same
+  // pixel: the same picture under OR and XOR, and drawn once each way under
+  // XOR nothing is left, the CurrentPoint the same after either.
+  const Script arc = {{"wide_arc", {512, 512, 612, 400, 512, 700, 150, 31}}};
+  const Script wider = {{"set_window", {-1, 0, 1023, 767}}, {"set_origin", {-1, 0}}};
+  for (const char* mode : {"normal_mode", "xor_mode"}) {
+    SCOPED_TRACE(mode);
+    const Pixels screen = render(Script{{mode, {}}} + arc);
+    ASSERT_GT(screen.size(), 10000u);
+    EXPECT_EQ(render(Script{{mode, {}}} + wider + arc), screen);
+  }
+  call("xor_mode");
+  run(arc);
+  const auto point = current_point();
+  EXPECT_EQ(point.second, 512 + 180);  // the outer circle's foot
+  run(wider + arc);
+  EXPECT_EQ(current_point(), point);
+  EXPECT_TRUE(lit_pixels().empty());
+}
+
+VGW_ON_EVERY_CARD(WideArcCardTest);
+
 // The square root itself, on the native build: exact for every perfect
 // square, never below the true root rounded down on both sides of every
 // first-guess class boundary and up to 2^30, never 0; and no fault beyond.
