@@ -42,6 +42,21 @@ struct SpanShape {
 };
 static_assert(sizeof(SpanShape) == 10);
 
+// A circle's points in a table of spans: where its walk starts. The layout
+// is fixed: the real image's assembly reads it by offset.
+struct CircleRowsArgs {
+  uint16_t segment;  // 0: the table's segment
+  uint16_t entry;    // 2: offset of the first row's (min, max) pair
+  uint16_t rows;     // 4: rows walked
+  int16_t y;         // 6: the first row's height from the centre
+  int16_t x;         // 8: the centre's x
+  uint16_t root;     // 10: the first row's root g, at least 1
+  int32_t term;      // 12: its v - (g * g - g), 0 to 2g - 1
+  uint8_t left;      // 16: the points at x - g, else x + g
+  uint8_t unused[3];
+};
+static_assert(sizeof(CircleRowsArgs) == 20);
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -120,3 +135,10 @@ static_assert(sizeof(SpanShape) == 10);
 //   -- a span table's rows painted:
 //   uint16_t  window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
 //                               int16_t shift, uint8_t op, uint8_t ready);  // rows passed
+//   -- a circle's points taken into a table of spans, a row at a time:
+//   void      far_circle_rows(const CircleRowsArgs& args);  // each row's point x + g (x - g
+//                                    // when left) widens its pair; between rows, y the height
+//                                    // of the row left, the term falls by 2y + 1, then g steps
+//                                    // down (the term gaining the new 2g) while the term is
+//                                    // below 0 and g above 1, and up (losing the old 2g) while
+//                                    // the term is 2g or more

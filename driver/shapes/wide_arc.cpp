@@ -1,6 +1,8 @@
 #include "shapes/wide_arc.hpp"
 
 #include "coords/row_lines.hpp"
+#include "raster/frame_layout.hpp"
+#include "raster/shape_rows.hpp"
 #include "shapes/magnitude.hpp"
 #include "shapes/row_span_table.hpp"
 #include "state/driver_data.hpp"
@@ -37,17 +39,35 @@ int16_t circle_x(const Arc& arc, int16_t y, int16_t r) {
 }
 
 // The straight edge from p to q, centre-relative x, y pairs: a point for each
-// step along its longer axis, the other coordinate rounded.
+// step along its longer axis, the other coordinate rounded. An edge along an
+// axis (the ends of most arcs lie on one) has all its points on one row or
+// in one column: a flat one is taken in as one run, a steep one a point a
+// row, neither needing the walk's division at every step.
 void radial_edge(Arc& arc, const int16_t* p, const int16_t* q) {
+  const int16_t dx = sub16(q[0], p[0]), dy = sub16(q[1], p[1]);
+  const int16_t* a = p;
+  const int16_t* b = q;
+  if (dx < 0 || dy < 0) a = q, b = p;
+  if (dx == 0 && magnitude(dy) <= 0x3FFF) {
+    for (int16_t y = a[1];; ++y) {
+      record_span_point(arc.t, a[0], y);
+      if (y == b[1]) return;
+    }
+  }
+  if (dy == 0 && magnitude(dx) <= 0x3FFF) {
+    record_span_run(arc.t, a[0], b[0], a[1]);
+    return;
+  }
   walk_points(arc.t, p, q, true);
 }
 
 // The circle of radius r between two heights: one point on each row, for the
 // rows the table holds (the others would be ignored). isqrt32 of a value v up
 // to 32767 squared is the one g with g * g - g <= v < g * g + g (checked for
-// every such v), so while |y| <= r the root is carried from row to row: v
-// falls by 2y + 1 as y grows, and g steps down or up until v is between its
-// bounds again. Rows beyond the radius take isqrt32 itself.
+// every such v), so while |y| <= r the seam carries the root from row to row:
+// v falls by 2y + 1 as y grows, and g steps down or up until v is between its
+// bounds again, the term v - (g * g - g) keeping count. Rows beyond the
+// radius take isqrt32 itself.
 void circle_edge(Arc& arc, int16_t y_from, int16_t y_to, int16_t r) {
   if (y_from > y_to) {
     const int16_t v = y_from;
@@ -67,18 +87,52 @@ void circle_edge(Arc& arc, int16_t y_from, int16_t y_to, int16_t r) {
     }
     return;
   }
-  int16_t y = static_cast<int16_t>(from);
-  uint32_t v = umul32(as_unsigned(r), as_unsigned(r)) - static_cast<uint32_t>(mul32(y, y));
-  uint32_t g = isqrt32(v);
-  uint32_t low = g * g - g, high = g * g + g;
-  for (;;) {
-    const int16_t x = static_cast<int16_t>(g);
-    record_span_point(arc.t, arc.left ? sub16(0, x) : x, y);
-    if (y == to) return;
-    v -= static_cast<uint32_t>(2 * int32_t{y} + 1);
-    y = static_cast<int16_t>(y + 1);
-    while (v < low) high = low, --g, low -= 2 * g;
-    while (v >= high) low = high, ++g, high += 2 * g;
+  // The rows lie within the table: entries 0 to 2047.
+  const int16_t low = static_cast<int16_t>(from - top), high = static_cast<int16_t>(to - top);
+  if (low < arc.t.low) arc.t.low = low;
+  if (high > arc.t.high) arc.t.high = high;
+  const int16_t y = static_cast<int16_t>(from);
+  const uint32_t v = umul32(as_unsigned(r), as_unsigned(r)) - static_cast<uint32_t>(mul32(y, y));
+  const uint16_t g = isqrt32(v);
+  const hw::CircleRowsArgs walk{g_driver.state.scratch.segment,
+                                static_cast<uint16_t>(low << 2),
+                                static_cast<uint16_t>(high - low + 1),
+                                y,
+                                arc.t.origin_x,
+                                g,
+                                static_cast<int32_t>(v - (umul32(g, g) - g)),
+                                arc.left,
+                                {}};
+  hw::far_circle_rows(walk);
+}
+
+// Whether a row's entry is drawn: a point reached it and it meets the
+// window's columns.
+bool painted(Span e) {
+  const DrawState& s = g_driver.state;
+  return e.min <= e.max && e.min <= s.win_xmax && e.max >= s.win_xmin;
+}
+
+// The table's rows low to high painted by the seam onto the screen rows from
+// org_y down, a bank at a time. It stops before the first row it would write
+// until the colour is loaded and the row's bank mapped, which happens there,
+// as drawing that row by itself would do it.
+[[gnu::noinline]] void paint_table(ShapeRows& rows, int16_t k, int16_t high) {
+  const DrawState& s = g_driver.state;
+  while (k <= high) {
+    // The rows left, or those down to row 511 while it lies among them.
+    const int16_t row = add16(s.org_y, k);
+    const uint8_t bank = row >= kBankRows ? 1 : 0;
+    int16_t n = add16(sub16(high, k), 1);
+    if (bank == 0 && add16(row, n) > kBankRows) n = sub16(kBankRows, row);
+    const uint8_t ready = rows.loaded && g_driver.adapter.bank == bank;
+    const int16_t passed = as_signed(hw::window_table_rows(s.scratch.segment, static_cast<uint16_t>(k << 2),
+                                                           as_unsigned(n), RowTable(row), 0, s.raster_op,
+                                                           ready));
+    k = add16(k, passed);
+    if (passed == n) continue;
+    load_colour(rows);
+    select_bank(bank);
   }
 }
 
@@ -148,12 +202,25 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
   circle_edge(arc, c[3], c[7], outer);
   // Each row is drawn as `line` draws it, the colour loaded once; the
   // CurrentPoint ends at the right end of the last row drawn.
-  ShapeRows painted;
   LastRow last;
-  for (int16_t k = arc.t.low; k <= arc.t.high; ++k) {
+  for (int16_t k = arc.t.high; k >= arc.t.low; --k) {
     const Span e = span_entry(k);
-    if (e.min > e.max || e.min > s.win_xmax || e.max < s.win_xmin) continue;
-    row_line(painted, last, e.min, e.max, add16(s.win_ymin, k));
+    if (!painted(e)) continue;
+    last.any = true, last.x = e.max, last.y = add16(s.win_ymin, k);
+    break;
+  }
+  // At divisor 1, with the window the screen's width from column 0 (so that
+  // clipping to it is clipping to the screen) and rows from the screen's top
+  // down, the seam paints the table as the rows' lines would.
+  ShapeRows painting;
+  if (s.scale == 1 && s.win_xmin == 0 && s.win_xmax == kScreenWidth - 1 && s.org_x == 0 &&
+      s.org_y >= 0) {
+    paint_table(painting, arc.t.low, arc.t.high);
+  } else {
+    for (int16_t k = arc.t.low; k <= arc.t.high; ++k) {
+      const Span e = span_entry(k);
+      if (painted(e)) row_line(painting, e.min, e.max, add16(s.win_ymin, k));
+    }
   }
   if (last.any) move_to(last.x, last.y);
 }

@@ -131,6 +131,39 @@ TEST_P(WideArcTest, CircleRowsAreIntegerRoots) {
   }
 }
 
+TEST_P(WideArcTest, EachRowOfACircleHoldsItsOwnRoot) {
+  // Width 1: both circles are the one circle, and the half ring's entry in
+  // the table, which the host can read through get_scratch_buffer, is on each
+  // row the single point cx + isqrt32(r^2 - y^2) (cx - on the left): the root
+  // carried from row to row is the root itself. Radii across the 16-bit
+  // range, the table's 768 rows at the circle's top, its middle and its foot
+  // (where the root moves by many units a row), both sides.
+  for (int r : {1, 2, 3, 7, 100, 383, 1000, 8191, 16384, 32767}) {
+    for (int top : {-r, -384, r - 767}) {
+      for (int side : {1, -1}) {
+        SCOPED_TRACE(testing::Message() << "radius " << r << ", rows from " << top << ", side " << side);
+        call("set_window", {0, w(top), 1023, w(top + 767)});
+        call("wide_arc", {0, 0, 0, w(-r * side), 0, w(r * side), w(r), 1});
+        const host::CallResult scratch = call("get_scratch_buffer");
+        for (int k = 0; k < 768; ++k) {
+          const int y = top + k;
+          const hw::FarPtr at{static_cast<uint16_t>(scratch.ax + 4 * k), scratch.dx};
+          const int16_t min = static_cast<int16_t>(read_word(at)),
+                        max = static_cast<int16_t>(read_word(hw::FarPtr{static_cast<uint16_t>(at.offset + 2), at.segment}));
+          if (y < -r || y > r) {
+            ASSERT_GT(min, max) << "row " << y;
+            continue;
+          }
+          const uint32_t v = static_cast<uint32_t>(r) * static_cast<uint32_t>(r) - static_cast<uint32_t>(y * y);
+          const int x = side * vgw::isqrt32(v);
+          ASSERT_EQ(min, x) << "row " << y;
+          ASSERT_EQ(max, x) << "row " << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(WideArcTest, AtOtherDivisorsArcsKeepTheirWorldSize) {
   const std::vector<std::vector<int>> arcs = {{400, 300, 600, 300, 400, 100, 100, 21},
                                               {300, 300, 300, 150, 300, 450, 120, 9},
@@ -154,6 +187,33 @@ TEST_P(WideArcTest, AtOtherDivisorsArcsKeepTheirWorldSize) {
 }
 
 VGW_ON_BOTH_BACKENDS(WideArcTest);
+
+class WideArcCardTest : public ShapesTest {};
+
+TEST_P(WideArcCardTest, RowsDrawTheSameWhicheverWayTheWindowMapsThem) {
+  // A ring across rows 511 and 512, so across both banks, drawn with the
+  // window the screen and again with a window a column wider on the left and
+  // the origin moved to match, which maps every world point to the same
+  // pixel: the same picture under OR and XOR, and drawn once each way under
+  // XOR nothing is left, the CurrentPoint the same after either.
+  const Script arc = {{"wide_arc", {512, 512, 612, 400, 512, 700, 150, 31}}};
+  const Script wider = {{"set_window", {-1, 0, 1023, 767}}, {"set_origin", {-1, 0}}};
+  for (const char* mode : {"normal_mode", "xor_mode"}) {
+    SCOPED_TRACE(mode);
+    const Pixels screen = render(Script{{mode, {}}} + arc);
+    ASSERT_GT(screen.size(), 10000u);
+    EXPECT_EQ(render(Script{{mode, {}}} + wider + arc), screen);
+  }
+  call("xor_mode");
+  run(arc);
+  const auto point = current_point();
+  EXPECT_EQ(point.second, 512 + 180);  // the outer circle's foot
+  run(wider + arc);
+  EXPECT_EQ(current_point(), point);
+  EXPECT_TRUE(lit_pixels().empty());
+}
+
+VGW_ON_EVERY_CARD(WideArcCardTest);
 
 // The square root itself, on the native build: exact for every perfect
 // square, never below the true root rounded down on both sides of every

@@ -209,3 +209,37 @@ inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t cou
 }
 
 }  // namespace hw
+
+namespace hw {
+
+// ---- A circle's points in a table of spans (as the real image's) ----
+inline void far_circle_rows(const CircleRowsArgs& a) {
+  uint16_t entry = a.entry;
+  int16_t y = a.y;
+  const uint16_t mask = a.left ? 0xFFFF : 0;
+  const uint16_t x = static_cast<uint16_t>(static_cast<uint16_t>(a.x) - mask);
+  uint32_t g = a.root;
+  int32_t term = a.term;
+  for (uint16_t rows = a.rows; rows != 0;) {
+    const uint16_t point = static_cast<uint16_t>((g ^ mask) + x);
+    const FarPtr lo{entry, a.segment}, hi{static_cast<uint16_t>(entry + 2), a.segment};
+    const int16_t min = static_cast<int16_t>(far_read16(lo)), max = static_cast<int16_t>(far_read16(hi));
+    const int16_t p = static_cast<int16_t>(point);
+    if (min > max) {
+      far_write16(lo, point);
+      far_write16(hi, point);
+    } else {
+      if (p < min) far_write16(lo, point);
+      if (p > max) far_write16(hi, point);
+    }
+    rows = static_cast<uint16_t>(rows - 1);
+    if (rows == 0) return;
+    term = term - 2 * int32_t{y} - 1;
+    y = static_cast<int16_t>(y + 1);
+    while (term < 0 && g > 1) --g, term += static_cast<int32_t>(2 * g);
+    while (term >= static_cast<int32_t>(2 * g)) term -= static_cast<int32_t>(2 * g), ++g;
+    entry = static_cast<uint16_t>(entry + 4);
+  }
+}
+
+}  // namespace hw

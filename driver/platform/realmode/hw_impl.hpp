@@ -541,3 +541,13 @@ inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t cou
 }
 
 }  // namespace hw
+
+// ---- A circle's points in a table of spans (platform/realmode/circle_rows.S) ----
+
+extern "C" void vgw_circle_rows(const hw::CircleRowsArgs* args);
+
+namespace hw {
+
+inline void far_circle_rows(const CircleRowsArgs& args) { vgw_circle_rows(&args); }
+
+}  // namespace hw
