@@ -115,8 +115,7 @@ native_round() {
 }
 
 # The corpus on both backends in lockstep, in $1 processes; prints the tally of
-# each. They run under ${play_nice[@]}, if set.
-play_nice=()
+# each.
 play_corpus() {
   local n=$1; shift
   local status=0
@@ -125,7 +124,7 @@ play_corpus() {
   local shards=$((4 * n))
   rm -f "$work"/play-*.log "$work"/play-*.failed
   export tool work
-  seq 0 $((shards - 1)) | xargs -P "$n" -I{} "${play_nice[@]}" bash -c \
+  seq 0 $((shards - 1)) | xargs -P "$n" -I{} bash -c \
     '"$tool" play --shard {}/'"$shards"' "$@" > "$work/play-{}.log" 2>&1 || touch "$work/play-{}.failed"' \
     play "$@" || status=1
   if ls "$work"/play-*.failed >/dev/null 2>&1; then status=1; fi
@@ -151,18 +150,16 @@ case "$mode" in
     # what libFuzzer added plays after.
     echo "== the seeds and the committed corpus on both backends$(have_clang && echo ", beside ${smoke_seconds} s of fuzzing the native build")"
     # libFuzzer keeps cores of its own (the replay's processes and the fuzzing
-    # below) and the first claim on the processor: the corpus plays in as many
-    # processes fewer, at a lower priority, so that the fuzzing's fixed time is
-    # not spent waiting for it.
+    # below): the corpus plays in as many processes fewer. (At a lower
+    # priority it waited for the builds the test command runs beside it, and
+    # ended long after the fuzzing's fixed time.)
     replays=$(( jobs >= 8 ? 4 : 1 ))
     play_jobs=$jobs
     if have_clang; then
       [ "$jobs" -gt $((replays + 1)) ] && play_jobs=$((jobs - replays - 1))
-      play_nice=(nice -n 15)
     fi
     play_corpus "$play_jobs" "$work/seeds" "${committed[@]}" > "$work/corpus-before.out" 2>&1 &
     play_pid=$!
-    play_nice=()
     if have_clang; then
       build_target || { kill "$play_pid" 2>/dev/null || true; exit 1; }
     else

@@ -8,7 +8,7 @@
 # stages then run side by side, each with its output in build/logs/STAGE.log,
 # printed whole once the stage ends:
 #   fuzz       the fuzzing smoke (scripts/fuzz.sh smoke), once its tool and
-#              clang target are built; its corpus play runs at a lower priority
+#              clang target are built
 #   suite      the default build's tests, once that build is done
 #   sanitize   the sanitizer build's tests, once that build is done
 # The command fails if any stage fails.
