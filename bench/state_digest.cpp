@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr uint16_t kImageBlock = 0x800;  // paragraphs: 32 KB
+constexpr uint16_t kImageBlock = 0x900;  // paragraphs: 36 KB
 
 struct Hash {
   uint64_t h = 0xcbf29ce484222325ull;
