@@ -541,3 +541,13 @@ inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t cou
 }
 
 }  // namespace hw
+
+// ---- The rows of a filled circle (platform/realmode/disc_rows.S) ----------
+
+extern "C" void vgw_disc_rows(hw::DiscRows* d);
+
+namespace hw {
+
+inline void disc_rows(DiscRows& d) { vgw_disc_rows(&d); }
+
+}  // namespace hw
