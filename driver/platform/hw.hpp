@@ -61,8 +61,9 @@ struct DiscRows {
   uint8_t bank;           // 34: the bank mapped (kept up to date)
   uint8_t any;            // 35: out: a row was chosen
   int16_t end_x, end_y;   // 36: out: the right end of the last
+  uint8_t work[42];       // 40: the routine's own words while it runs
 };
-static_assert(sizeof(DiscRows) == 40);
+static_assert(sizeof(DiscRows) == 82);
 
 }  // namespace hw
 

@@ -15,8 +15,7 @@
    used here, and saved), EAX, ECX and EDX not; GS = 0xA000, ES = DS, which
    it points at the window but while it calls the driver's vgw_program_bank
    (in the same way) to map a bank. FS is free and takes the ScaleTable's
-   segment; BP points at the copy of the arguments and the walk's variables
-   after them. A partial byte gets a latched write: a compare with the window
+   segment; BP points at the arguments, which the walk's own words follow. A partial byte gets a latched write: a compare with the window
    byte loads the latches, then the byte is written. */
 
         .code16
@@ -48,8 +47,7 @@
 #define ANY      D_ANY(%bp)
 #define END_X    D_END_X(%bp)
 #define END_Y    D_END_Y(%bp)
-#define D_SIZE   40
-/* The walk's variables, after the arguments */
+/* The walk's own words, after the arguments */
 #define PAIR     40(%bp)        /* the pair routine */
 #define PA       42(%bp)        /* the pair's distance from the centre */
 #define PB       44(%bp)        /* its half width */
@@ -79,12 +77,7 @@
 #define SEEN     79(%bp)        /* a row was handed on */
 #define VISIBLE  80(%bp)
 #define CHOSEN   81(%bp)        /* bit 0: the pair's lower row chosen, bit 1: its upper */
-#define V_SIZE   82
-
-        .section .bss.vgw_disc_rows, "aw", @nobits
-        .balign 2
-vgw_disc:
-        .skip   V_SIZE
+#define V_SIZE   82             /* sizeof (hw::DiscRows) */
 
 /* void vgw_disc_rows(hw::DiscRows* args [AX]) */
         .section .text.vgw_disc_rows, "ax", @progbits
@@ -94,12 +87,7 @@ vgw_disc_rows:
         pushw   %si
         pushw   %di
         pushw   %bx
-        pushw   %ax
-        movw    %ax, %si
-        movw    $vgw_disc, %di
-        movw    %di, %bp
-        movw    $(D_SIZE / 2), %cx
-        rep movsw
+        movw    %ax, %bp
         xorw    %ax, %ax
         movb    %al, LOADED
         movb    %al, SEEN
@@ -254,13 +242,6 @@ vgw_disc_rows:
         movw    %ax, END_Y
 9:      pushw   %ds
         popw    %es
-        popw    %di
-        movb    ANY, %al
-        movb    %al, D_ANY(%di)
-        movw    END_X, %ax
-        movw    %ax, D_END_X(%di)
-        movw    END_Y, %ax
-        movw    %ax, D_END_Y(%di)
         popw    %bx
         popw    %di
         popw    %si
@@ -307,22 +288,40 @@ vgw_disc_rows:
         movb    $3, %dl
         cmpb    $3, %cl
         je      .Ldr_picked
-        addw    Y, %ax
+        cmpb    $1, %cl
+        jne     2f
+/* By the mask: the rows' offsets from the window's top, plus 1 above the
+   centre. */
+        movw    Y, %bx
+        subw    YMIN, %bx
+        movw    %bx, %cx
+        addw    %ax, %cx
+        xorb    %dl, %dl
+        testw   MASK, %cx
+        jnz     1f
+        incb    %dl
+1:      subw    %ax, %bx
+        incw    %bx
+        testw   MASK, %bx
+        jmp     3f
+/* By division. */
+2:      addw    Y, %ax
         xorw    %bx, %bx
-        callw   .Ldr_chosen
-        sbbb    %dl, %dl
-        andb    $1, %dl
+        callw   .Ldr_divides
+        setz    %dl
         pushw   %dx
         movw    Y, %ax
         subw    PA, %ax
-        movw    $1, %bx
-        callw   .Ldr_chosen
+        incw    %bx
+        callw   .Ldr_divides
         popw    %dx
-        jc      1f
 /* Above the centre the window's last row is chosen too. */
-        cmpw    YMAX, %ax
+3:      jz      4f
+        movw    Y, %cx
+        subw    PA, %cx
+        cmpw    YMAX, %cx
         jne     .Ldr_picked
-1:      orb     $2, %dl
+4:      orb     $2, %dl
 .Ldr_picked:
         testb   %dl, %dl
         jz      .Ldr_pair_out
@@ -413,19 +412,11 @@ vgw_disc_rows:
 .Ldr_pair_out:
         retw
 
-/* CF: row AX, above the centre when BX is 1, is chosen by the divisor: its
+/* ZF: row AX, above the centre when BX is 1, is chosen by the divisor: its
    offset from the window's top plus BX, as a 32-bit unsigned number, is a
-   multiple of it. AX kept; BX, CX and DX changed (EAX, ECX and EDX by the
-   division). */
-.Ldr_chosen:
-        movw    %ax, %cx
-        subw    YMIN, %cx
-        addw    %bx, %cx
-        cmpb    $1, PICK
-        jne     1f
-        testw   MASK, %cx
-        jmp     2f
-1:      pushw   %ax
+   multiple of it. AX and BX kept (EAX, ECX and EDX changed). */
+.Ldr_divides:
+        pushw   %ax
         movswl  %ax, %eax
         movswl  YMIN, %ecx
         subl    %ecx, %eax
@@ -436,10 +427,7 @@ vgw_disc_rows:
         divl    %ecx
         popw    %ax
         testw   %dx, %dx
-2:      stc
-        jz      3f
-        clc
-3:      retw
+        retw
 
 /* World row AX of the pair's span: dropped outside the window, mapped, and
    written as the span's kind says. AX, BX, CX, DX and DI changed. */
