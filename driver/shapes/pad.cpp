@@ -28,18 +28,17 @@ void plot_octants(const PadShape& p, int16_t a, int16_t b) {
 }
 
 // The outline's midpoint circle of radius r: the octant points of each step.
+// The decision d = 1 - r grows by E = 2u + 3 while it is negative, else by
+// SE = 2(u - v) + 5 as v steps (16-bit sums, as the running increments make them).
 void outline_circle(const PadShape& p) {
-  const int16_t r = p.r;
-  int16_t u = 0, v = r, d = sub16(1, r), e = 1, se = sub16(1, add16(r, r));
+  int16_t u = 0, v = p.r, d = sub16(1, p.r);
   do {
     plot_octants(p, u, v);
-    e = add16(e, 2);
     if (d < 0) {
-      se = add16(se, 2);
-      d = add16(d, e);
+      d = add16(d, add16(add16(u, u), 3));
     } else {
-      se = add16(se, 4);
-      d = add16(d, se);
+      const int16_t w = sub16(u, v);
+      d = add16(d, add16(add16(w, w), 5));
       v = sub16(v, 1);
     }
     u = add16(u, 1);
