@@ -15,8 +15,9 @@
    used here, and saved), EAX, ECX and EDX not; GS = 0xA000, ES = DS, which
    it points at the window but while it calls the driver's vgw_program_bank
    (in the same way) to map a bank. FS is free and takes the ScaleTable's
-   segment; BP points at the arguments, which the walk's own words follow. A partial byte gets a latched write: a compare with the window
-   byte loads the latches, then the byte is written. */
+   segment; BP points at the arguments, which the walk's own words follow.
+   A partial byte gets a latched write: a compare with the window byte loads
+   the latches, then the byte is written. */
 
         .code16
 
@@ -80,6 +81,18 @@
 #define V_SIZE   82             /* sizeof (hw::DiscRows) */
 
 /* void vgw_disc_rows(hw::DiscRows* args [AX]) */
+/* AX through the ScaleTable (MAPPED): an index beyond it reads its last
+   entry. BX changed. */
+.macro  MAP_AX
+        cmpw    ENTRIES, %ax
+        jb      1f
+        movw    ENTRIES, %ax
+        decw    %ax
+1:      movw    %ax, %bx
+        shlw    $1, %bx
+        movw    %fs:(%bx), %ax
+.endm
+
         .section .text.vgw_disc_rows, "ax", @progbits
         .globl  vgw_disc_rows
 vgw_disc_rows:
@@ -365,11 +378,13 @@ vgw_disc_rows:
         movw    XMAX, %cx
 5:      subw    %bx, %ax
         subw    %bx, %cx
-        callw   .Ldr_map
+        cmpb    $0, MAPPED
+        je      11f
+        MAP_AX
         xchgw   %ax, %cx
-        callw   .Ldr_map
+        MAP_AX
         xchgw   %ax, %cx
-        addw    ORGX, %ax
+11:     addw    ORGX, %ax
         addw    ORGX, %cx
         movw    %ax, SA
         movw    %cx, SB
@@ -437,8 +452,10 @@ vgw_disc_rows:
         cmpw    YMAX, %ax
         jg      9f
         subw    YMIN, %ax
-        callw   .Ldr_map
-        addw    ORGY, %ax
+        cmpb    $0, MAPPED
+        je      8f
+        MAP_AX
+8:      addw    ORGY, %ax
         cmpb    $0, DEDUPE
         je      3f
         movw    SA, %cx
@@ -536,20 +553,6 @@ vgw_disc_rows:
 5:      movw    %ax, LEAD               /* and the tail */
         movw    %bx, WHOLE
         retw
-
-/* AX through the ScaleTable at divisors other than 1: an index beyond it
-   reads its last entry. BX changed. */
-.Ldr_map:
-        cmpb    $0, MAPPED
-        je      1f
-        cmpw    ENTRIES, %ax
-        jb      2f
-        movw    ENTRIES, %ax
-        decw    %ax
-2:      movw    %ax, %bx
-        shlw    $1, %bx
-        movw    %fs:(%bx), %ax
-1:      retw
 
 /* The colour and raster operation, loaded before the first row written. */
 .Ldr_colour:
