@@ -57,6 +57,29 @@ struct CircleRowsArgs {
 };
 static_assert(sizeof(CircleRowsArgs) == 20);
 
+// Disc rows: a filled circle's midpoint rows, chosen, cut to the window,
+// mapped and written (hw::disc_rows). The layout is fixed: the real image's
+// assembly reads it by offset. `view` is the leading part of the driver's
+// drawing state, copied as it lies (shapes/pad.cpp checks the layouts agree).
+struct DiscView {
+  int16_t cur_x, cur_y;
+  int16_t win_xmin, win_ymin, win_xmax, win_ymax;  // 4: the ClipWindow
+  int16_t org_x, org_y;                             // 12: the ViewOrigin
+  uint16_t scale, table_scale;                      // 16: the ScaleDivisor
+  uint8_t colour, plane_mask, raster_op, display_open;  // 20
+  uint16_t scale_table_seg, table_entries;          // 24: the ScaleTable
+};
+static_assert(sizeof(DiscView) == 28);
+struct DiscRows {
+  DiscView view;          // 0
+  int16_t x, y, r;        // 28: the centre and radius, world units
+  uint8_t bank;           // 34: the bank mapped (kept up to date)
+  uint8_t any;            // 35: out: a row was chosen
+  int16_t end_x, end_y;   // 36: out: the right end of the last
+  uint8_t work[42];       // 40: the routine's own words while it runs
+};
+static_assert(sizeof(DiscRows) == 82);
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -142,3 +165,19 @@ static_assert(sizeof(CircleRowsArgs) == 20);
 //                                    // down (the term gaining the new 2g) while the term is
 //                                    // below 0 and g above 1, and up (losing the old 2g) while
 //                                    // the term is 2g or more
+
+// Disc rows:
+//   void     disc_rows(DiscRows& d);  // the rows of the filled circle of radius r about
+//                                    // (x, y), as the midpoint walk gives them: at each step
+//                                    // the rows u below and above the centre from x - v to
+//                                    // x + v, and where v is about to step the rows v away
+//                                    // from x - u to x + u. At divisors above 1 a row is
+//                                    // drawn only where its offset from the window's top
+//                                    // (plus 1 above the centre) is a multiple of the
+//                                    // divisor, the centre row once and, above it, the
+//                                    // window's last row. Each is drawn as a filled shape's
+//                                    // row: cut to the window, mapped, dropped unless on the
+//                                    // screen, skipped under OR when it repeats the last; the
+//                                    // colour loaded before the first, banks mapped by
+//                                    // vgw_program_bank (see the line walks). `any`, `end_x`
+//                                    // and `end_y` say where the last row chosen ends.

@@ -1,7 +1,8 @@
 #include "shapes/pad.hpp"
 
+#include <stddef.h>
+
 #include "coords/lines.hpp"
-#include "coords/row_lines.hpp"
 #include "coords/scale.hpp"
 #include "raster/primitives.hpp"
 #include "shapes/wide_line.hpp"
@@ -26,63 +27,51 @@ void plot_octants(const PadShape& p, int16_t a, int16_t b) {
   }
 }
 
-// Whether a filled circle's span on world row `row` (a rows from the centre,
-// above it when `upper`) is painted. At divisor 1 every one is; at other
-// divisors only the span nearest the centre among the world rows that share a
-// screen row, so that each screen row of the disc is painted once.
-bool paints_row(int16_t row, int16_t a, bool upper) {
-  const DrawState& s = g_driver.state;
-  if (s.scale <= 1) return true;
-  if (a == 0) return !upper;
-  const uint32_t offset = static_cast<uint32_t>(int32_t{row} - s.win_ymin + upper);
-  return offset % s.scale == 0 || (upper && row == s.win_ymax);
-}
-
-// A filled circle's rows, each drawn as `line` draws it, the colour loaded
-// once; the CurrentPoint ends at the right end of the last.
-struct DiscRows {
-  ShapeRows rows;
-  LastRow last;
-};
-
-// The rows a below and a above the centre, lower first, from x - b to x + b.
-void span_pair(const PadShape& p, DiscRows& disc, int16_t a, int16_t b) {
-  for (uint8_t upper = 0; upper < 2; ++upper) {
-    const int16_t row = upper ? sub16(p.y, a) : add16(p.y, a);
-    if (paints_row(row, a, upper)) row_line(disc.rows, disc.last, sub16(p.x, b), add16(p.x, b), row);
-  }
-}
-
-// The midpoint circle of radius r: the octant points of an outline, or the
-// side spans of a filled circle and its cap spans at their widest.
-void midpoint_circle(const PadShape& p) {
-  DiscRows disc;
-  const int16_t r = p.r;
-  int16_t u = 0, v = r, d = sub16(1, r), e = 1, se = sub16(1, add16(r, r));
+// The outline's midpoint circle of radius r: the octant points of each step.
+// The decision d = 1 - r grows by E = 2u + 3 while it is negative, else by
+// SE = 2(u - v) + 5 as v steps (16-bit sums, as the running increments make them).
+void outline_circle(const PadShape& p) {
+  int16_t u = 0, v = p.r, d = sub16(1, p.r);
   do {
-    if (p.filled)
-      span_pair(p, disc, u, v);
-    else
-      plot_octants(p, u, v);
-    e = add16(e, 2);
+    plot_octants(p, u, v);
     if (d < 0) {
-      se = add16(se, 2);
-      d = add16(d, e);
+      d = add16(d, add16(add16(u, u), 3));
     } else {
-      if (p.filled) span_pair(p, disc, v, u);
-      se = add16(se, 4);
-      d = add16(d, se);
+      const int16_t w = sub16(u, v);
+      d = add16(d, add16(add16(w, w), 5));
       v = sub16(v, 1);
     }
     u = add16(u, 1);
   } while (u < v);
-  if (u == v) {
-    if (p.filled)
-      span_pair(p, disc, u, v);
-    else
-      plot_octants(p, u, v);
-  }
-  if (disc.last.any) move_to(disc.last.x, disc.last.y);
+  if (u == v) plot_octants(p, u, v);
+}
+
+// The seam reads the drawing state's leading words as they lie.
+static_assert(offsetof(DrawState, win_xmin) == offsetof(hw::DiscView, win_xmin) &&
+              offsetof(DrawState, win_ymax) == offsetof(hw::DiscView, win_ymax) &&
+              offsetof(DrawState, org_x) == offsetof(hw::DiscView, org_x) &&
+              offsetof(DrawState, org_y) == offsetof(hw::DiscView, org_y) &&
+              offsetof(DrawState, scale) == offsetof(hw::DiscView, scale) &&
+              offsetof(DrawState, plane_mask) == offsetof(hw::DiscView, plane_mask) &&
+              offsetof(DrawState, raster_op) == offsetof(hw::DiscView, raster_op) &&
+              offsetof(DrawState, scale_table_seg) == offsetof(hw::DiscView, scale_table_seg) &&
+              offsetof(DrawState, table_entries) == offsetof(hw::DiscView, table_entries) &&
+              sizeof(DrawState) >= sizeof(hw::DiscView));
+
+// A filled circle: the midpoint walk's side and cap rows, each drawn as
+// `line` draws it, the colour loaded once; at divisors above 1 only the row
+// nearest the centre among the world rows that share a screen row, so that
+// each screen row of the disc is painted once. The CurrentPoint ends at the
+// right end of the last row chosen.
+void filled_circle(const PadShape& p) {
+  hw::DiscRows d;
+  __builtin_memcpy(&d.view, &g_driver.state, sizeof d.view);
+  d.x = p.x;
+  d.y = p.y;
+  d.r = p.r;
+  d.bank = g_driver.adapter.bank;
+  hw::disc_rows(d);
+  if (d.any) move_to(d.end_x, d.end_y);
 }
 
 }  // namespace
@@ -111,11 +100,13 @@ bool pad_body(int16_t x, int16_t y, int16_t rx, int16_t ry, uint8_t filled, PadS
       side_y = sub16(0, side_y);
     }
   }
-  if (!filled) {
+  if (filled) {
+    filled_circle(p);
+  } else {
     begin_plot();
     move_to(x, y);
+    outline_circle(p);
   }
-  midpoint_circle(p);
   return false;
 }
 

@@ -1,6 +1,8 @@
 // Pads through the table: the shape chosen by the half sizes, midpoint
 // outlines with the obround's straight sides, filled circles row by row,
 // filled obrounds as bands, rejection, the CurrentPoint, other divisors.
+#include <algorithm>
+
 #include "tests/shapes/shapes_test.hpp"
 
 namespace vgwtest {
@@ -15,6 +17,30 @@ Script pad(int x, int y, int rx, int ry, int filled) {
 Pixels without_row(Pixels p, int row) {
   std::erase_if(p, [row](const auto& q) { return q.second == row; });
   return p;
+}
+
+// A filled circle's rows as the `line` calls it is composed of, in the order
+// of the midpoint walk.
+Script disc_lines(int x, int y, int r) {
+  Script lines;
+  auto pair = [&](int a, int b) {
+    lines.push_back({"line", {x - b, y + a, x + b, y + a}});
+    lines.push_back({"line", {x - b, y - a, x + b, y - a}});
+  };
+  int u = 0, v = r, d = 1 - r;
+  do {
+    pair(u, v);
+    if (d < 0) {
+      d += 2 * u + 3;
+    } else {
+      pair(v, u);
+      d += 2 * (u - v) + 5;
+      --v;
+    }
+    ++u;
+  } while (u < v);
+  if (u == v) pair(u, v);
+  return lines;
 }
 
 TEST_P(PadTest, RadiusOne) {
@@ -137,7 +163,72 @@ TEST_P(PadTest, AtOtherDivisorsFilledPadsKeepTheirWorldSize) {
   }
 }
 
+// At divisors above 1 each screen row of a disc is painted once, with the
+// widest of the world rows that share it: under OR the picture of all its
+// lines, under XOR the same. The window's top moves the rows' phase; its
+// bottom, one world row short of a whole screen row, cuts the last disc,
+// centred below it.
+TEST_P(PadTest, AtOtherDivisorsADiscIsTheUnionOfItsLines) {
+  for (int n : {2, 3, 4}) {
+    for (int top : {0, 1, 2, 3}) {
+      for (const auto& p :
+           std::vector<std::vector<int>>{{400, 300, 37}, {401, 299, 16}, {200, 90, 90}, {300, 766, 30}}) {
+        SCOPED_TRACE(testing::Message() << "divisor " << n << ", window top " << top << ", radius " << p[2]);
+        const Script setup = {{"set_scale", {n}}, {"set_window", {0, top, 1024 * n - 1, 766 * n - 2 + top}}};
+        const Script disc = {{"pad", {p[0] * n, p[1] * n, p[2] * n, p[2] * n, 1}}};
+        const Pixels picture = render(setup + disc);
+        EXPECT_EQ(picture, render(setup + disc_lines(p[0] * n, p[1] * n, p[2] * n)));
+        EXPECT_EQ(render(Script{{"xor_mode", {}}} + setup + disc), picture);
+      }
+    }
+  }
+}
+
+// The tests that cross banks, on every card.
+class PadBankTest : public ShapesTest {};
+
+// A filled circle is the `line` of each of its rows wherever it lies: drawn
+// whole when it touches the screen's or the window's edges, cut one pixel
+// beyond them, across the bank boundary or wholly in bank 1; under OR, XOR
+// and highlight, with the CurrentPoint where the last line leaves it.
+TEST_P(PadBankTest, FilledCirclesAreTheirLinesWhereverTheyLie) {
+  struct Case {
+    const char* what;
+    Script setup;
+    int x, y, r;
+  };
+  const std::vector<Case> cases = {
+      {"across rows 511 and 512", {}, 500, 512, 40},
+      {"wholly in bank 1", {}, 300, 700, 60},
+      {"in bank 0 down to row 511", {}, 300, 471, 40},
+      {"touching the screen's top left", {}, 30, 30, 30},
+      {"touching the screen's bottom right", {}, 998, 742, 25},
+      {"one beyond the screen's left", {{"set_origin", {-1, 0}}}, 30, 300, 30},
+      {"one beyond the screen's bottom", {{"set_origin", {0, 1}}}, 300, 737, 30},
+      {"touching the window's sides", {{"set_window", {470, 370, 530, 430}}}, 500, 400, 30},
+      {"one beyond the window's right", {{"set_window", {470, 370, 529, 430}}}, 500, 400, 30},
+      {"one beyond the window's top", {{"set_window", {470, 371, 530, 430}}}, 500, 400, 30},
+  };
+  for (const Script& mode : {Script{}, Script{{"xor_mode", {}}}, Script{{"highlight_mode", {}}}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (mode.empty() ? "" : " " + mode[0].operation));
+      const Script lines = disc_lines(c.x, c.y, c.r);
+      const Script disc = {{"pad", {c.x, c.y, c.r, c.r, 1}}};
+      EXPECT_EQ(render(c.setup + mode + disc), render(c.setup + mode + lines));
+      play(session(), {{"move_to", {1, 2}}});
+      play(session(), c.setup + mode + disc);
+      const auto& last = lines.back().args;
+      EXPECT_EQ(current_point(), std::make_pair(static_cast<int16_t>(last[2]), static_cast<int16_t>(last[3])));
+      // Nothing reaches the rows below the screen.
+      const std::vector<uint8_t> below = offscreen_bytes();
+      EXPECT_TRUE(std::all_of(below.begin(), below.end(), [](uint8_t b) { return b == 0; }));
+      play(session(), {{"normal_mode", {}}, {"set_window", {0, 0, 1023, 767}}, {"set_origin", {0, 0}}});
+    }
+  }
+}
+
 VGW_ON_BOTH_BACKENDS(PadTest);
+VGW_ON_EVERY_CARD(PadBankTest);
 
 }  // namespace
 }  // namespace vgwtest

@@ -243,3 +243,6 @@ inline void far_circle_rows(const CircleRowsArgs& a) {
 }
 
 }  // namespace hw
+
+// Disc rows: the twin of the real image's assembly (platform/native/disc_rows.hpp).
+#include "disc_rows.hpp"

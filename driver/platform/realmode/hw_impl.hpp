@@ -551,3 +551,13 @@ namespace hw {
 inline void far_circle_rows(const CircleRowsArgs& args) { vgw_circle_rows(&args); }
 
 }  // namespace hw
+
+// ---- The rows of a filled circle (platform/realmode/disc_rows.S) ----------
+
+extern "C" void vgw_disc_rows(hw::DiscRows* d);
+
+namespace hw {
+
+inline void disc_rows(DiscRows& d) { vgw_disc_rows(&d); }
+
+}  // namespace hw
