@@ -42,6 +42,27 @@ struct SpanShape {
 };
 static_assert(sizeof(SpanShape) == 10);
 
+// Stroke walks: the pen of one boxed string, its characters and how it
+// writes. The real image's assembly copies it by its layout there
+// (platform/realmode/hw_impl.hpp checks it).
+struct StrokePen {
+  const uint16_t* words;  // the font's movement words, by index
+  const uint8_t* bank;    // where the driver keeps the bank it has mapped
+  const uint16_t* index;  // the font's index: code c's list lies index[c] bytes from index
+  FarPtr chars;           // the characters
+  int16_t x, y;           // the pen: a pixel, or with a table units from the window's corner
+  uint16_t segment;       // the scale table's segment; 0: no table, the pen is a pixel
+  uint16_t entries;       // the entries the table holds (at least 1)
+  int16_t org_x, org_y;   // added to a point the table maps
+  uint8_t shift;          // movements are shifted left by this (0 to 3)
+  uint8_t invert;         // XORed into each byte of a row: 0xFF under AND, else 0
+  uint8_t whole;          // a row's byte with this value is written without a read:
+                          // 0xFF under OR, 0x00 under AND, 0x00 under XOR (never met)
+  uint8_t planes;         // the colour: the map mask and the function select value,
+  uint8_t function;       // loaded before the first stroke drawn or plotted
+  uint8_t count;          // the characters (at most 127)
+};
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -120,3 +141,19 @@ static_assert(sizeof(SpanShape) == 10);
 //   -- a span table's rows painted:
 //   uint16_t  window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
 //                               int16_t shift, uint8_t op, uint8_t ready);  // rows passed
+// Stroke walks:
+//   void      stroke_walk(const StrokePen& pen);  // the stroke lists of pen.count characters
+//                                    // (bit 7 cleared) from pen.chars, each from where the last
+//                                    // left the pen: movement indexes into pen.words up to a 0.
+//                                    // A pen in pixels draws between them (every end on the
+//                                    // screen); a mapped pen maps each end (every place it takes
+//                                    // in the window) through the table and draws between the
+//                                    // pixels, one pixel where they are one, nothing where one is
+//                                    // off the screen. A row is written left to right as
+//                                    // span_rows writes a row, a column or a 45-degree stroke
+//                                    // from the top down as line_draw walks it, each mapping its
+//                                    // top row's bank unless *pen.bank is it and bank 1 where it
+//                                    // crosses from row 511 to 512; any other is line_draw's.
+//                                    // The colour (map mask, then function select) is loaded
+//                                    // before the first stroke drawn, and before a mapped pen's
+//                                    // first of one pixel, on the screen or not.

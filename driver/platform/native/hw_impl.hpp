@@ -209,3 +209,6 @@ inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t cou
 }
 
 }  // namespace hw
+
+// Stroke walks: the twin of the real image's assembly (platform/native/stroke_walk.hpp).
+#include "stroke_walk.hpp"
