@@ -50,16 +50,13 @@ struct StrokePen {
   const uint8_t* bank;    // where the driver keeps the bank it has mapped
   const uint16_t* index;  // the font's index: code c's list lies index[c] bytes from index
   FarPtr chars;           // the characters
-  int16_t x, y;           // the pen: a pixel, or with a table units from the window's corner
-  uint16_t segment;       // the scale table's segment; 0: no table, the pen is a pixel
+  int16_t x, y;           // the pen's start, in units from the window's corner
+  uint16_t segment;       // the scale table's segment; 0: no table, a unit is a pixel
   uint16_t entries;       // the entries the table holds (at least 1)
-  int16_t org_x, org_y;   // added to a point the table maps
+  int16_t org_x, org_y;   // the origin, added to a point mapped
   uint8_t shift;          // movements are shifted left by this (0 to 3)
-  uint8_t invert;         // XORed into each byte of a row: 0xFF under AND, else 0
-  uint8_t whole;          // a row's byte with this value is written without a read:
-                          // 0xFF under OR, 0x00 under AND, 0x00 under XOR (never met)
-  uint8_t planes;         // the colour: the map mask and the function select value,
-  uint8_t function;       // loaded before the first stroke drawn or plotted
+  uint8_t planes;         // the colour: the map mask and the function select value
+  uint8_t function;       // (OR, XOR or AND), loaded before the first stroke drawn
   uint8_t count;          // the characters (at most 127)
 };
 
@@ -145,12 +142,14 @@ struct StrokePen {
 //   void      stroke_walk(const StrokePen& pen);  // the stroke lists of pen.count characters
 //                                    // (bit 7 cleared) from pen.chars, each from where the last
 //                                    // left the pen: movement indexes into pen.words up to a 0.
-//                                    // A pen in pixels draws between them (every end on the
-//                                    // screen); a mapped pen maps each end (every place it takes
-//                                    // in the window) through the table and draws between the
-//                                    // pixels, one pixel where they are one, nothing where one is
-//                                    // off the screen. A row is written left to right as
-//                                    // span_rows writes a row, a column or a 45-degree stroke
+//                                    // Every place the pen takes is in the window. Without a
+//                                    // table a unit is a pixel (every end on the screen); with
+//                                    // one each end is mapped through it and the stroke drawn
+//                                    // between the pixels, one pixel where they are one, nothing
+//                                    // where one is off the screen. A row is written left to
+//                                    // right as span_rows writes a row under the pen's function
+//                                    // (whole bytes without a read under OR and AND, the
+//                                    // pixels' complement under AND), a column or a 45-degree stroke
 //                                    // from the top down as line_draw walks it, each mapping its
 //                                    // top row's bank unless *pen.bank is it and bank 1 where it
 //                                    // crosses from row 511 to 512; any other is line_draw's.

@@ -38,14 +38,13 @@ bool falls_back(HostString s, int16_t size) {
 
 // Whether the point (dx, dy) units from the CurrentPoint lies in the window,
 // reckoned in 32 bits, and, unless the pen is `mapped`, its pixel, as the
-// 16-bit mapping without a table gives it, on the screen; `p` is the pixel.
-bool corner_inside(int16_t dx, int16_t dy, bool mapped, ScreenPoint& p) {
+// 16-bit mapping without a table gives it, on the screen.
+bool corner_inside(int16_t dx, int16_t dy, bool mapped) {
   const DrawState& st = g_driver.state;
   const int32_t x = int32_t{st.cur_x} + dx, y = int32_t{st.cur_y} + dy;
-  p = ScreenPoint{add16(sub16(static_cast<int16_t>(x), st.win_xmin), st.org_x),
-                  add16(sub16(static_cast<int16_t>(y), st.win_ymin), st.org_y)};
   return x >= st.win_xmin && x <= st.win_xmax && y >= st.win_ymin && y <= st.win_ymax &&
-         (mapped || on_screen(p.x, p.y));
+         (mapped || on_screen(add16(sub16(static_cast<int16_t>(x), st.win_xmin), st.org_x),
+                              add16(sub16(static_cast<int16_t>(y), st.win_ymin), st.org_y)));
 }
 
 // Draws one stroke list at m font units a unit, from the CurrentPoint. A
@@ -94,39 +93,29 @@ __attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m
     if (c < 0x20 || (c & kOverbarBit)) return false;
   }
   const bool mapped = st.scale != 1 && st.scale_table_seg != 0 && st.table_entries != 0;
-  const int16_t up = static_cast<int16_t>(kCellTop << shift);
-  ScreenPoint at, far;
-  if (!corner_inside(0, up, mapped, at) ||
+  if (!corner_inside(0, static_cast<int16_t>(kCellTop << shift), mapped) ||
       !corner_inside(static_cast<int16_t>((kCellRight * s.count) << shift),
-                     static_cast<int16_t>(kCellBottom << shift), mapped, far)) {
+                     static_cast<int16_t>(kCellBottom << shift), mapped)) {
     return false;
   }
   // The pen walks the strokes from the string's origin, each stroke going to
   // the writer the segment drawing would choose for it: the span writer's
   // bytes for a row, the column writer's for a column, the line walk's
-  // pixels for a slanted one, ends in order. Whole bytes of a row are stored
-  // without a read under OR and AND; under any other function `whole` is
-  // 0x00, which no byte of pixels is.
-  const uint8_t function = st.raster_op;
-  const uint8_t invert = function == kRasterAnd ? 0xFF : 0x00;
-  const bool store = function == kRasterOr || function == kRasterAnd;
+  // pixels for a slanted one, ends in order.
   hw::StrokePen pen{};
   pen.words = StrokeWords.word;
   pen.bank = &g_driver.adapter.bank;
-  pen.x = at.x, pen.y = sub16(at.y, up);
-  if (mapped) {
-    pen.x = sub16(st.cur_x, st.win_xmin), pen.y = sub16(st.cur_y, st.win_ymin);
-    pen.segment = st.scale_table_seg, pen.entries = st.table_entries;
-    pen.org_x = st.org_x, pen.org_y = st.org_y;
-  }
-  pen.shift = shift;
-  pen.invert = invert;
-  pen.whole = static_cast<uint8_t>(store ? 0xFF ^ invert : 0x00);
-  pen.planes = st.plane_mask;
-  pen.function = function;
   pen.index = stroke_index();
   pen.chars = s.chars;
   pen.count = s.count;
+  pen.x = sub16(st.cur_x, st.win_xmin);
+  pen.y = sub16(st.cur_y, st.win_ymin);
+  pen.org_x = st.org_x;
+  pen.org_y = st.org_y;
+  if (mapped) pen.segment = st.scale_table_seg, pen.entries = st.table_entries;
+  pen.shift = shift;
+  pen.planes = st.plane_mask;
+  pen.function = st.raster_op;
   hw::stroke_walk(pen);
   return true;
 }

@@ -33,10 +33,22 @@ inline void walk_down(const StrokePen& pen, int16_t top, uint16_t rows, Row row)
   for (; rest != 0; --rest) offset = row(offset);
 }
 
+// How a row's bytes are written under the pen's function: XORed with
+// `invert`, and a byte then `whole` written without the read.
+struct RowWrite {
+  uint8_t invert, whole;
+};
+inline RowWrite row_write(const StrokePen& pen) {
+  const bool store = pen.function == 0x10 || pen.function == 0x08;
+  const uint8_t invert = pen.function == 0x08 ? 0xFF : 0x00;
+  return RowWrite{invert, static_cast<uint8_t>(store ? 0xFF ^ invert : 0x00)};
+}
+
 // One byte of a row: a whole one under OR or AND written without the read.
 inline void row_byte(const StrokePen& pen, uint16_t offset, uint8_t pixels) {
-  pixels = static_cast<uint8_t>(pixels ^ pen.invert);
-  if (pixels == pen.whole) {
+  const RowWrite how = row_write(pen);
+  pixels = static_cast<uint8_t>(pixels ^ how.invert);
+  if (pixels == how.whole) {
     window_write(offset, pixels);
   } else {
     window_read_then_write(offset, pixels);
@@ -109,7 +121,7 @@ inline void stroke_walk(const StrokePen& pen) {
   };
   const bool mapped = pen.segment != 0;
   bool loaded = false;
-  int16_t wx = pen.x, wy = pen.y, x = pen.x, y = pen.y;
+  int16_t wx = pen.x, wy = pen.y, x = add16(pen.x, pen.org_x), y = add16(pen.y, pen.org_y);
   if (mapped) x = map(wx, pen.org_x), y = map(wy, pen.org_y);
   FarPtr at = pen.chars;
   for (uint8_t k = pen.count; k != 0; --k, at.offset = static_cast<uint16_t>(at.offset + 1)) {

@@ -548,8 +548,8 @@ inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t cou
 
 static_assert(offsetof(hw::StrokePen, index) == 8 && offsetof(hw::StrokePen, chars) == 12 &&
               offsetof(hw::StrokePen, x) == 16 && offsetof(hw::StrokePen, segment) == 20 &&
-              offsetof(hw::StrokePen, shift) == 28 && offsetof(hw::StrokePen, count) == 33 &&
-              sizeof(hw::StrokePen) == 36);
+              offsetof(hw::StrokePen, shift) == 28 && offsetof(hw::StrokePen, count) == 31 &&
+              sizeof(hw::StrokePen) == 32);
 
 extern "C" void vgw_stroke_walk(const hw::StrokePen* pen);
 

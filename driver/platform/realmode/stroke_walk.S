@@ -16,8 +16,11 @@
 #define SCREEN_H   768
 
 /* The pen, hw::StrokePen, is copied whole (the real image's layout:
-   32-bit pointers, 36 bytes). */
-#define PEN_WORDS  18
+   32-bit pointers, 32 bytes). */
+#define PEN_WORDS  16
+
+#define RASTER_AND 0x08
+#define RASTER_OR  0x10
 
 #define SEQUENCER  0x3C4
 #define GRAPHICS   0x3CE
@@ -46,23 +49,20 @@ vgw_stroke_org_y:
         .skip   2
 vgw_stroke_shift:       /* the movements' shift */
         .skip   1
-vgw_stroke_invert:      /* XORed into each byte of a row */
-        .skip   1
-vgw_stroke_whole:       /* a row's byte written without a read when it is this */
-        .skip   1
 vgw_stroke_planes:      /* the colour: the map mask, the function select value */
         .skip   1
 vgw_stroke_function:
         .skip   1
 vgw_stroke_count:       /* the characters left */
         .skip   1
-        .skip   2
 /* The walk's own: */
+vgw_stroke_invert:      /* XORed into each byte of a row: 0xFF under AND */
+        .skip   1
+vgw_stroke_whole:       /* a row's byte written without a read when it is this: */
+        .skip   1       /* 0xFF under OR, 0x00 under AND, 0x00 (never met) else */
 vgw_stroke_loaded:      /* not 0 once the colour is loaded */
         .skip   1
         .skip   1
-vgw_stroke_next:        /* the loop that takes the next movement */
-        .skip   2
 vgw_stroke_wx:          /* a mapped pen: its place in units from the window's corner */
         .skip   2
 vgw_stroke_wy:
@@ -82,8 +82,8 @@ vgw_stroke_entry:       /* the loop of a stroke walked down */
 1:      movb    %al, %gs:(%bx)
 .endm
 
-/* The movement at SI: DX its dx, AX its dy, both shifted, and CF set when it
-   draws; SI past it. At the list's end, to `done`. */
+/* The movement at SI: DX its dx, AX its dy, both shifted, and BL 0xFF when
+   it draws, else 0; SI past it. At the list's end, to `done`. */
 .macro  DECODE done
         lodsb
         testb   %al, %al
@@ -103,12 +103,11 @@ vgw_stroke_entry:       /* the loop of a stroke walked down */
         sarb    $1, %al
         cbtw
         shlw    %cl, %ax
-        addb    %bl, %bl
 .endm
 
 /* The pixel of the mapped pen's place \units (wx or wy) from the window's
-   corner, as the table gives it (an index past its entries reads the last),
-   plus the origin \org: into \to. BX changed. */
+   corner, as the table at FS gives it (an index past its entries reads the
+   last), plus the origin \org: into \to. BX changed. */
 .macro  MAP units, org, to
         movw    \units, %bx
         cmpw    vgw_stroke_entries, %bx
@@ -155,18 +154,29 @@ vgw_stroke_walk:
         movw    $vgw_stroke_words, %di
         movw    $PEN_WORDS, %cx
         rep movsw
+        movb    vgw_stroke_function, %al
+        xorw    %dx, %dx                /* DL invert, DH whole */
+        cmpb    $RASTER_OR, %al
+        jne     1f
+        decb    %dh
+1:      cmpb    $RASTER_AND, %al
+        jne     2f
+        decb    %dl
+2:      movw    %dx, vgw_stroke_invert
         movb    $0, vgw_stroke_loaded
         movw    vgw_stroke_x, %di
         movw    vgw_stroke_y, %bp
-        movw    $.Lnext, vgw_stroke_next
         cmpw    $0, vgw_stroke_segment
-        je      .Lchar
+        jne     3f
+        addw    vgw_stroke_org_x, %di
+        addw    vgw_stroke_org_y, %bp
+        jmp     .Lchar
+3:
         movw    %di, vgw_stroke_wx
         movw    %bp, vgw_stroke_wy
-        movw    $.Lnext_mapped, vgw_stroke_next
-        movw    vgw_stroke_segment, %fs
-        MAP     vgw_stroke_wx, vgw_stroke_org_x, %di
-        MAP     vgw_stroke_wy, vgw_stroke_org_y, %bp
+        callw   .Lmap_pen
+        movw    %dx, %di
+        movw    %ax, %bp
 
 /* The next character's list, or the end. */
 .Lchar:
@@ -182,7 +192,7 @@ vgw_stroke_walk:
         addw    vgw_stroke_index, %bx
         movw    (%bx), %si
         addw    vgw_stroke_index, %si
-        jmpw    *vgw_stroke_next
+        jmp     .Lnext
 
 .Ldone:
         popw    %bx
@@ -191,17 +201,26 @@ vgw_stroke_walk:
         popw    %bp
         retl
 
-/* A mapped pen: its place moves, and is mapped again. */
-.Lnext_mapped:
+/* The next movement. */
+.Lnext:
         DECODE  .Lchar
-        pushf
+        cmpw    $0, vgw_stroke_segment
+        jne     .Lmapped
+        addb    %bl, %bl
+        jc      .Ldraw
+        addw    %dx, %di
+        addw    %ax, %bp
+        jmp     .Lnext
+
+/* A mapped pen: its place moves, and is mapped again. */
+.Lmapped:
         addw    %dx, vgw_stroke_wx
         addw    %ax, vgw_stroke_wy
-        movw    vgw_stroke_segment, %fs
-        MAP     vgw_stroke_wx, vgw_stroke_org_x, %dx
-        MAP     vgw_stroke_wy, vgw_stroke_org_y, %ax
-        popf
-        jnc     2f
+        pushw   %bx
+        callw   .Lmap_pen
+        popw    %bx
+        testb   %bl, %bl
+        jz      2f
         /* A stroke with an end off the screen is left out. */
         cmpw    $SCREEN_W, %di
         jae     1f
@@ -222,15 +241,14 @@ vgw_stroke_walk:
         callw   .Lload_colour
 2:      movw    %dx, %di
         movw    %ax, %bp
-        jmp     .Lnext_mapped
-
-/* A pen in pixels. */
-.Lnext:
-        DECODE  .Lchar
-        jc      .Ldraw
-        addw    %dx, %di
-        addw    %ax, %bp
         jmp     .Lnext
+
+/* The mapped pen's pixel: DX its x, AX its y; BX changed. */
+.Lmap_pen:
+        movw    vgw_stroke_segment, %fs
+        MAP     vgw_stroke_wx, vgw_stroke_org_x, %dx
+        MAP     vgw_stroke_wy, vgw_stroke_org_y, %ax
+        retw
 
 /* A stroke from the pen by DX columns and AX rows, the pen moved to its
    end. One with rows is walked from its top down: BX the top's x, CX its
@@ -354,7 +372,7 @@ vgw_stroke_walk:
 .Lwalked:
         cmpw    $0, vgw_stroke_rest
         jne     1f
-        jmpw    *vgw_stroke_next
+        jmp     .Lnext
 1:      pushw   %ax
         pushw   %bx
         pushw   %dx
@@ -384,7 +402,7 @@ vgw_stroke_walk:
         xchgw   %cx, %dx                /* y1, x2 */
         calll   vgw_line_draw
         addw    $12, %sp
-        jmpw    *vgw_stroke_next
+        jmp     .Lnext
 
 /* A row, left to right: CH its first byte's pixels, DH its last byte's,
    DL the bytes after the first (at most 127). */
@@ -441,6 +459,6 @@ vgw_stroke_walk:
 .Lrow_last:
         andb    %dh, %al
         ROW_BYTE
-        jmpw    *vgw_stroke_next
+        jmp     .Lnext
 
         .section .note.GNU-stack, "", @progbits
