@@ -43,8 +43,8 @@ struct SpanShape {
 static_assert(sizeof(SpanShape) == 10);
 
 // Stroke walks: the pen of one boxed string, its characters and how it
-// writes. The real image's assembly copies it by its layout there
-// (platform/realmode/hw_impl.hpp checks it).
+// writes, which the walk keeps (in the real image, in the assembly's own
+// data, read by its layout there; platform/realmode/hw_impl.hpp checks it).
 struct StrokePen {
   const uint16_t* words;  // the font's movement words, by index
   const uint8_t* bank;    // where the driver keeps the bank it has mapped
@@ -53,7 +53,7 @@ struct StrokePen {
   int16_t x, y;           // the pen's start, in units from the window's corner
   uint16_t segment;       // the scale table's segment; 0: no table, a unit is a pixel
   uint16_t entries;       // the entries the table holds (at least 1)
-  int16_t org_x, org_y;   // the origin, added to a point mapped
+  int16_t org_x, org_y;   // the origin, added to each point's pixel
   uint8_t shift;          // movements are shifted left by this (0 to 3)
   uint8_t planes;         // the colour: the map mask and the function select value
   uint8_t function;       // (OR, XOR or AND), loaded before the first stroke drawn
@@ -139,20 +139,22 @@ struct StrokePen {
 //   uint16_t  window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
 //                               int16_t shift, uint8_t op, uint8_t ready);  // rows passed
 // Stroke walks:
-//   void      stroke_walk(const StrokePen& pen);  // the stroke lists of pen.count characters
+//   StrokePen& stroke_pen();          // the walk's pen: every field set before each walk
+//   void      stroke_walk();          // the stroke lists of pen.count characters
 //                                    // (bit 7 cleared) from pen.chars, each from where the last
 //                                    // left the pen: movement indexes into pen.words up to a 0.
 //                                    // Every place the pen takes is in the window. Without a
-//                                    // table a unit is a pixel (every end on the screen); with
-//                                    // one each end is mapped through it and the stroke drawn
-//                                    // between the pixels, one pixel where they are one, nothing
-//                                    // where one is off the screen. A row is written left to
-//                                    // right as span_rows writes a row under the pen's function
-//                                    // (whole bytes without a read under OR and AND, the
-//                                    // pixels' complement under AND), a column or a 45-degree stroke
-//                                    // from the top down as line_draw walks it, each mapping its
-//                                    // top row's bank unless *pen.bank is it and bank 1 where it
-//                                    // crosses from row 511 to 512; any other is line_draw's.
-//                                    // The colour (map mask, then function select) is loaded
-//                                    // before the first stroke drawn, and before a mapped pen's
-//                                    // first of one pixel, on the screen or not.
+//                                    // table its pixel is its place plus the origin (every end
+//                                    // on the screen); with one each end is mapped through the
+//                                    // table and the stroke drawn between the pixels, one pixel
+//                                    // where they are one, nothing where one is off the screen.
+//                                    // A row is written left to right as span_rows writes one
+//                                    // under the pen's function (whole bytes without a read
+//                                    // under OR and AND, complemented under AND), a column or a
+//                                    // 45-degree stroke from the top down as line_draw walks
+//                                    // it, each mapping its top row's bank unless *pen.bank is
+//                                    // it and bank 1 where it crosses from row 511 to 512; any
+//                                    // other is line_draw's. The colour (map mask, then
+//                                    // function select) is loaded before the first stroke
+//                                    // drawn, and before a mapped pen's first of one pixel, on
+//                                    // the screen or not.

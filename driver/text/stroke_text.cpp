@@ -50,7 +50,7 @@ bool corner_inside(int16_t dx, int16_t dy, bool mapped) {
 // Draws one stroke list at m font units a unit, from the CurrentPoint. A
 // size that is a power of two, 1 << shift, multiplies by a shift, which
 // leaves the product's low 16 bits (shift 0xFF: by a multiplication).
-__attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m, uint8_t shift) {
+void draw_strokes(const uint8_t* list, int16_t m, uint8_t shift) {
   for (; *list != 0; ++list) {
     const uint16_t w = stroke_word(*list);
     int16_t ddx = pen_dx(w), ddy = pen_dy(w);
@@ -102,7 +102,7 @@ __attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m
   // the writer the segment drawing would choose for it: the span writer's
   // bytes for a row, the column writer's for a column, the line walk's
   // pixels for a slanted one, ends in order.
-  hw::StrokePen pen{};
+  hw::StrokePen& pen = hw::stroke_pen();
   pen.words = StrokeWords.word;
   pen.bank = &g_driver.adapter.bank;
   pen.index = stroke_index();
@@ -112,11 +112,12 @@ __attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m
   pen.y = sub16(st.cur_y, st.win_ymin);
   pen.org_x = st.org_x;
   pen.org_y = st.org_y;
-  if (mapped) pen.segment = st.scale_table_seg, pen.entries = st.table_entries;
+  pen.segment = mapped ? st.scale_table_seg : 0;
+  pen.entries = st.table_entries;
   pen.shift = shift;
   pen.planes = st.plane_mask;
   pen.function = st.raster_op;
-  hw::stroke_walk(pen);
+  hw::stroke_walk();
   return true;
 }
 

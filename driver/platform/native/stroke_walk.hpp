@@ -108,8 +108,14 @@ inline void load_colour(const StrokePen& pen, bool& loaded) {
 
 }  // namespace stroke_detail
 
-inline void stroke_walk(const StrokePen& pen) {
+inline StrokePen& stroke_pen() {
+  static StrokePen pen;
+  return pen;
+}
+
+inline void stroke_walk() {
   using namespace stroke_detail;
+  const StrokePen& pen = stroke_pen();
   // A mapped pen's place, in units from the window's corner, and its pixel.
   const auto map = [&](int16_t units, int16_t org) {
     uint16_t i = static_cast<uint16_t>(units);

@@ -551,12 +551,12 @@ static_assert(offsetof(hw::StrokePen, index) == 8 && offsetof(hw::StrokePen, cha
               offsetof(hw::StrokePen, shift) == 28 && offsetof(hw::StrokePen, count) == 31 &&
               sizeof(hw::StrokePen) == 32);
 
-extern "C" void vgw_stroke_walk(const hw::StrokePen* pen);
+extern "C" hw::StrokePen vgw_stroke_pen;
+extern "C" void vgw_stroke_walk();
 
 namespace hw {
 
-inline void stroke_walk(const StrokePen& pen) {
-  vgw_stroke_walk(&pen);
-}
+inline StrokePen& stroke_pen() { return vgw_stroke_pen; }
+inline void stroke_walk() { vgw_stroke_walk(); }
 
 }  // namespace hw

@@ -1,10 +1,10 @@
 /* The strokes of a boxed stroke-text string in 16-bit code: hw::stroke_walk
    (the pen is hw::StrokePen, in platform/hw.hpp).
 
-   Called from the compiled code with its conventions: a 32-bit near call,
-   the argument in EAX; EBX, ESI, EDI and EBP kept (only their low
+   Called from the compiled code with its conventions: a 32-bit near call;
+   EBX, ESI, EDI and EBP kept (only their low
    halves are used here, and saved), EAX, ECX and EDX not; GS = 0xA000,
-   DS = ES, FS free. It calls the line walk (vgw_line_draw) and the driver's
+   FS free. It calls the line walk (vgw_line_draw) and the driver's
    vgw_program_bank in the same way. A byte is drawn by a latched write: a
    compare with the window byte loads the latches, then the byte is written;
    a whole byte of a row under OR or AND is written without the read. */
@@ -15,9 +15,6 @@
 #define SCREEN_W   1024
 #define SCREEN_H   768
 
-/* The pen, hw::StrokePen, is copied whole (the real image's layout:
-   32-bit pointers, 32 bytes). */
-#define PEN_WORDS  16
 
 #define RASTER_AND 0x08
 #define RASTER_OR  0x10
@@ -26,7 +23,11 @@
 #define GRAPHICS   0x3CE
 
         .section .bss.vgw_stroke_walk, "aw", @nobits
-/* A copy of the pen, in its layout: */
+/* The pen, hw::StrokePen, in its layout in the real image (32-bit
+   pointers, 32 bytes), which the compiled code fills in: */
+        .balign 4
+        .globl  vgw_stroke_pen
+vgw_stroke_pen:
 vgw_stroke_words:       /* the table of movement words */
         .skip   4
 vgw_stroke_bank:        /* where the driver keeps the mapped bank */
@@ -119,7 +120,7 @@ vgw_stroke_entry:       /* the loop of a stroke walked down */
         addw    \org, \to
 .endm
 
-/* void vgw_stroke_walk(hw::StrokePen* pen [AX])
+/* void vgw_stroke_walk()
 
    Walks the stroke lists of the pen's characters, each list the one the
    font's index gives the character (bit 7 cleared), the next character's
@@ -150,10 +151,6 @@ vgw_stroke_walk:
         pushw   %si
         pushw   %di
         pushw   %bx
-        movw    %ax, %si                /* the pen copied */
-        movw    $vgw_stroke_words, %di
-        movw    $PEN_WORDS, %cx
-        rep movsw
         movb    vgw_stroke_function, %al
         xorw    %dx, %dx                /* DL invert, DH whole */
         cmpb    $RASTER_OR, %al
@@ -446,18 +443,13 @@ vgw_stroke_walk:
         movb    %ch, %al
         movb    %dl, %cl
         xorb    %ch, %ch
-        jcxz    .Lrow_last
+4:      jcxz    5f
         ROW_BYTE
         incw    %bx
+        movb    $0xFF, %al
         decw    %cx
-        jz      5f
-4:      movb    $0xFF, %al
-        ROW_BYTE
-        incw    %bx
-        loop    4b
-5:      movb    $0xFF, %al
-.Lrow_last:
-        andb    %dh, %al
+        jmp     4b
+5:      andb    %dh, %al
         ROW_BYTE
         jmp     .Lnext
 
