@@ -346,7 +346,8 @@ vgw_stroke_walk:
         cmpb    %ah, %gs:(%bx)
         movb    %ah, %gs:(%bx)
         subw    $-128, %bx
-        loop    .Lcolumn_rows
+        decw    %cx
+        jnz     .Lcolumn_rows
         jmp     .Lwalked
 
 .macro  DIAGONAL turn, carry
@@ -355,7 +356,8 @@ vgw_stroke_walk:
         subw    $-128, %bx
         \turn   $1, %ah
         \carry  $0, %bx
-        loop    1b
+        decw    %cx
+        jnz     1b
         jmp     .Lwalked
 .endm
 
