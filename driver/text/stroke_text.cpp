@@ -47,20 +47,12 @@ bool corner_inside(int16_t dx, int16_t dy, bool mapped) {
                               add16(sub16(static_cast<int16_t>(y), st.win_ymin), st.org_y)));
 }
 
-// Draws one stroke list at m font units a unit, from the CurrentPoint. A
-// size that is a power of two, 1 << shift, multiplies by a shift, which
-// leaves the product's low 16 bits (shift 0xFF: by a multiplication).
-void draw_strokes(const uint8_t* list, int16_t m, uint8_t shift) {
+// Draws one stroke list at m font units a unit, from the CurrentPoint: each
+// movement multiplied by m, its product kept to 16 bits.
+void draw_strokes(const uint8_t* list, int16_t m) {
   for (; *list != 0; ++list) {
     const uint16_t w = stroke_word(*list);
-    int16_t ddx = pen_dx(w), ddy = pen_dy(w);
-    if (shift != 0xFF) {
-      ddx = static_cast<int16_t>(static_cast<uint16_t>(ddx) << shift);
-      ddy = static_cast<int16_t>(static_cast<uint16_t>(ddy) << shift);
-    } else {
-      ddx = mul16(ddx, m);
-      ddy = mul16(ddy, m);
-    }
+    const int16_t ddx = mul16(pen_dx(w), m), ddy = mul16(pen_dy(w), m);
     if (w & kPenDraws) {
       line_rel(ddx, ddy);
     } else {
@@ -156,7 +148,7 @@ void stroke_loop(HostString s, int16_t size) {
       const uint8_t g = static_cast<uint8_t>(c & 0x7F);
       const bool alternate = armed && g < kAlternateGlyphs;
       armed = false;
-      draw_strokes(stroke_list(g, alternate), m, shift);
+      draw_strokes(stroke_list(g, alternate), m);
     }
   }
   move_to(start_x, start_y);
