@@ -616,11 +616,14 @@ TEST_P(StrokeTextTest, BoxedStringsDrawWhatTheirLineCallsDraw) {
   }
 }
 
+// Boxed strings across the banks, on every card.
+class StrokeTextBankTest : public StrokeTextTest {};
+
 // Every printable character, boxed, against its line calls: in pixels at
 // divisor 1 and mapped at divisor 3, each string across rows 511 and 512, at
 // an odd column, under OR and XOR. Blanks alone draw nothing and load no
 // colour, as their line calls load none.
-TEST_P(StrokeTextTest, EveryPrintableCharacterBoxedDrawsWhatItsLineCallsDraw) {
+TEST_P(StrokeTextBankTest, EveryPrintableCharacterBoxedDrawsWhatItsLineCallsDraw) {
   std::vector<std::vector<uint8_t>> strings(2);
   for (int c = 0x20; c < 0x80; ++c) strings[c < 0x50 ? 0 : 1].push_back(static_cast<uint8_t>(c));
   strings.push_back({' ', ' ', ' '});
@@ -651,6 +654,7 @@ TEST_P(StrokeTextTest, EveryPrintableCharacterBoxedDrawsWhatItsLineCallsDraw) {
 }
 
 VGW_ON_BOTH_BACKENDS(StrokeTextTest);
+VGW_ON_EVERY_CARD(StrokeTextBankTest);
 
 }  // namespace
 }  // namespace vgwtest
