@@ -2,9 +2,8 @@
    (the pen is hw::StrokePen, in platform/hw.hpp).
 
    Called from the compiled code with its conventions: a 32-bit near call;
-   EBX, ESI, EDI and EBP kept (only their low
-   halves are used here, and saved), EAX, ECX and EDX not; GS = 0xA000,
-   FS free. It calls the line walk (vgw_line_draw) and the driver's
+   EBX, ESI, EDI and EBP kept (only their low halves are used here, and
+   saved), EAX, ECX and EDX not; GS = 0xA000, FS free. It calls the line walk (vgw_line_draw) and the driver's
    vgw_program_bank in the same way. A byte is drawn by a latched write: a
    compare with the window byte loads the latches, then the byte is written;
    a whole byte of a row under OR or AND is written without the read. */
@@ -14,8 +13,6 @@
 #define BANK_ROWS  512
 #define SCREEN_W   1024
 #define SCREEN_H   768
-
-
 #define RASTER_AND 0x08
 #define RASTER_OR  0x10
 
@@ -131,11 +128,11 @@ vgw_stroke_entry:       /* the loop of a stroke walked down */
    before the first stroke that is drawn (or, for a mapped pen, plotted as
    one pixel, on the screen or not).
 
-   A pen in pixels draws each stroke between its pixels, both on the screen.
-   A mapped pen is in units from the window's corner, every place it takes
-   inside the window: each end is mapped through the scale table, and a
-   stroke drawn between the pixels, or as one pixel where they are one,
-   unless one is off the screen.
+   The pen is in units from the window's corner, every place it takes inside
+   the window. Without a scale table its pixel is its place plus the origin,
+   every end on the screen; with one (a mapped pen) each end is looked up in
+   the table, and a stroke drawn between the pixels, or as one pixel where
+   they are one, unless one is off the screen.
 
    A row is written left to right (one of no length is one pixel), a column
    and a 45-degree stroke from the top down as the line walk walks them, each
