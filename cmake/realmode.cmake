@@ -51,7 +51,7 @@ set(vgw_rm_file_opts
   "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean}"
   "shapes/wide_line.cpp=-Oz -fno-tree-sra"
   "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im"
-  "text/stroke_text.cpp=-Os -fno-expensive-optimizations")
+  "text/stroke_text.cpp=-Oz ${vgw_rm_lean}")
 # The far entry keeps every register of the host (PUSHAD) before it calls a
 # slot's handler through the handler table, so the handlers in the dispatcher
 # need not keep them: with EBX, ESI and EDI free, they save nothing. The

@@ -80,6 +80,24 @@ struct DiscRows {
 };
 static_assert(sizeof(DiscRows) == 82);
 
+// Stroke walks: the pen of one boxed string, its characters and how it
+// writes, which the walk keeps (in the real image, in the assembly's own
+// data, read by its layout there; platform/realmode/hw_impl.hpp checks it).
+struct StrokePen {
+  const uint16_t* words;  // the font's movement words, by index
+  const uint8_t* bank;    // where the driver keeps the bank it has mapped
+  const uint16_t* index;  // the font's index: code c's list lies index[c] bytes from index
+  FarPtr chars;           // the characters
+  int16_t x, y;           // the pen's start, in units from the window's corner
+  uint16_t segment;       // the scale table's segment; 0: no table, a unit is a pixel
+  uint16_t entries;       // the entries the table holds (at least 1)
+  int16_t org_x, org_y;   // the origin, added to each point's pixel
+  uint8_t shift;          // movements are shifted left by this (0 to 3)
+  uint8_t planes;         // the colour: the map mask and the function select value
+  uint8_t function;       // (OR, XOR or AND), loaded before the first stroke drawn
+  uint8_t count;          // the characters (at most 127)
+};
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -181,3 +199,24 @@ static_assert(sizeof(DiscRows) == 82);
 //                                    // colour loaded before the first, banks mapped by
 //                                    // vgw_program_bank (see the line walks). `any`, `end_x`
 //                                    // and `end_y` say where the last row chosen ends.
+
+// Stroke walks:
+//   StrokePen& stroke_pen();          // the walk's pen: every field set before each walk
+//   void      stroke_walk();          // the stroke lists of pen.count characters
+//                                    // (bit 7 cleared) from pen.chars, each from where the last
+//                                    // left the pen: movement indexes into pen.words up to a 0.
+//                                    // Every place the pen takes is in the window. Without a
+//                                    // table its pixel is its place plus the origin (every end
+//                                    // on the screen); with one each end is mapped through the
+//                                    // table and the stroke drawn between the pixels, one pixel
+//                                    // where they are one, nothing where one is off the screen.
+//                                    // A row is written left to right as span_rows writes one
+//                                    // under the pen's function (whole bytes without a read
+//                                    // under OR and AND, complemented under AND), a column or a
+//                                    // 45-degree stroke from the top down as line_draw walks
+//                                    // it, each mapping its top row's bank unless *pen.bank is
+//                                    // it and bank 1 where it crosses from row 511 to 512; any
+//                                    // other is line_draw's. The colour (map mask, then
+//                                    // function select) is loaded before the first stroke
+//                                    // drawn, and before a mapped pen's first of one pixel, on
+//                                    // the screen or not.

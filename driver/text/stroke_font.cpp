@@ -407,10 +407,18 @@ inline constexpr uint16_t kStrokeBytes = sizeof(kStrokeSource) / sizeof(kStrokeS
 inline constexpr uint8_t kSpace = 0x20;
 inline constexpr uint8_t kFirstSharedMain = 0x16, kFirstSharedAlternate = 0x1B;
 
-// The main index, then the alternate index: offsets into `lists`.
-struct StrokeFontTable {
+// The main index, then the alternate index, then the lists: each entry of
+// the indexes is the offset of its list from the table's start.
+struct StrokeListTable {
   uint16_t index[kMainGlyphs + kAlternateGlyphs];
   uint8_t lists[kStrokeBytes];
+};
+inline constexpr uint16_t kIndexBytes = sizeof(StrokeListTable::index);
+
+// What the packing makes: the table of lists and the distinct words, which
+// the image holds apart, each once.
+struct StrokeFontTable {
+  StrokeListTable table;
   StrokeWordTable distinct;
   uint16_t count;
 };
@@ -446,10 +454,10 @@ consteval StrokeFontTable pack_strokes() {
   bool first = true;
   for (uint32_t item : kStrokeSource) {
     if (item < kMainTag) {
-      font.lists[out++] = word_index(font.distinct, distinct, static_cast<uint16_t>(item));
+      font.table.lists[out++] = word_index(font.distinct, distinct, static_cast<uint16_t>(item));
       continue;
     }
-    if (!first) font.lists[out++] = 0;
+    if (!first) font.table.lists[out++] = 0;
     first = false;
     const bool alternate = (item & kAlternateTag) != 0;
     const uint8_t code = static_cast<uint8_t>(item & 0xFF);
@@ -458,36 +466,43 @@ consteval StrokeFontTable pack_strokes() {
     bool& seen = alternate ? has_alternate[code] : has_main[code];
     if (seen) stroke_font_fault_list_defined_twice();
     seen = true;
-    font.index[alternate ? kMainGlyphs + code : code] = out;
+    font.table.index[alternate ? kMainGlyphs + code : code] = static_cast<uint16_t>(kIndexBytes + out);
   }
-  font.lists[out++] = 0;
+  font.table.lists[out++] = 0;
   font.count = distinct;
   for (uint8_t g = kFirstSharedMain; g < kSpace; ++g) {
     if (has_main[g]) stroke_font_fault_list_for_a_shared_code();
     has_main[g] = true;
-    font.index[g] = font.index[kSpace];
+    font.table.index[g] = font.table.index[kSpace];
   }
   for (uint8_t g = kFirstSharedAlternate; g < kAlternateGlyphs; ++g) {
     has_alternate[g] = true;
-    font.index[kMainGlyphs + g] = font.index[kSpace];
+    font.table.index[kMainGlyphs + g] = font.table.index[kSpace];
   }
   for (bool seen : has_main)
     if (!seen) stroke_font_fault_code_without_a_list();
   for (bool seen : has_alternate)
     if (!seen) stroke_font_fault_code_without_a_list();
-  for (uint8_t g = kSpace; g < kMainGlyphs; ++g) check_character(font, &font.lists[font.index[g]]);
+  for (uint8_t g = kSpace; g < kMainGlyphs; ++g)
+    check_character(font, &font.table.lists[font.table.index[g] - kIndexBytes]);
   return font;
 }
 
-constexpr StrokeFontTable StrokeFont = pack_strokes();
-static_assert(StrokeFont.count == kStrokeWordCount, "the distinct words fill the table");
+constexpr StrokeFontTable kPacked = pack_strokes();
+static_assert(kPacked.count == kStrokeWordCount, "the distinct words fill the table");
+
+constinit const StrokeListTable StrokeFont = kPacked.table;
 
 }  // namespace
 
-constinit const StrokeWordTable StrokeWords = StrokeFont.distinct;
+constinit const StrokeWordTable StrokeWords = kPacked.distinct;
+
+const uint16_t* stroke_index() {
+  return StrokeFont.index;
+}
 
 const uint8_t* stroke_list(uint8_t g, bool alternate) {
-  return &StrokeFont.lists[StrokeFont.index[alternate ? kMainGlyphs + g : g]];
+  return reinterpret_cast<const uint8_t*>(&StrokeFont) + StrokeFont.index[alternate ? kMainGlyphs + g : g];
 }
 
 }  // namespace vgw

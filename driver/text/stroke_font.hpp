@@ -46,6 +46,10 @@ inline uint16_t stroke_word(uint8_t index) {
 // The stroke list of code g from the main index (g below 128) or from the
 // alternate index (g below 32).
 const uint8_t* stroke_list(uint8_t g, bool alternate);
+// The main index, then the alternate index: entry g is the offset of its list
+// from the index's first entry (the list of main code g starts that many
+// bytes on from stroke_index()).
+const uint16_t* stroke_index();
 inline const uint8_t* main_stroke_list(uint8_t g) {
   return stroke_list(g, false);
 }

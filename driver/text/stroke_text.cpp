@@ -37,31 +37,22 @@ bool falls_back(HostString s, int16_t size) {
 }
 
 // Whether the point (dx, dy) units from the CurrentPoint lies in the window,
-// reckoned in 32 bits, and its pixel, as the 16-bit mapping at divisor 1
-// gives it, on the screen; `p` is the pixel.
-bool corner_inside(int16_t dx, int16_t dy, ScreenPoint& p) {
+// reckoned in 32 bits, and, unless the pen is `mapped`, its pixel, as the
+// 16-bit mapping without a table gives it, on the screen.
+bool corner_inside(int16_t dx, int16_t dy, bool mapped) {
   const DrawState& st = g_driver.state;
   const int32_t x = int32_t{st.cur_x} + dx, y = int32_t{st.cur_y} + dy;
-  p = ScreenPoint{add16(sub16(static_cast<int16_t>(x), st.win_xmin), st.org_x),
-                  add16(sub16(static_cast<int16_t>(y), st.win_ymin), st.org_y)};
   return x >= st.win_xmin && x <= st.win_xmax && y >= st.win_ymin && y <= st.win_ymax &&
-         on_screen(p.x, p.y);
+         (mapped || on_screen(add16(sub16(static_cast<int16_t>(x), st.win_xmin), st.org_x),
+                              add16(sub16(static_cast<int16_t>(y), st.win_ymin), st.org_y)));
 }
 
-// Draws one stroke list at m font units a unit, from the CurrentPoint. A
-// size that is a power of two, 1 << shift, multiplies by a shift, which
-// leaves the product's low 16 bits (shift 0xFF: by a multiplication).
-__attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m, uint8_t shift) {
+// Draws one stroke list at m font units a unit, from the CurrentPoint: each
+// movement multiplied by m, its product kept to 16 bits.
+void draw_strokes(const uint8_t* list, int16_t m) {
   for (; *list != 0; ++list) {
     const uint16_t w = stroke_word(*list);
-    int16_t ddx = pen_dx(w), ddy = pen_dy(w);
-    if (shift != 0xFF) {
-      ddx = static_cast<int16_t>(static_cast<uint16_t>(ddx) << shift);
-      ddy = static_cast<int16_t>(static_cast<uint16_t>(ddy) << shift);
-    } else {
-      ddx = mul16(ddx, m);
-      ddy = mul16(ddy, m);
-    }
+    const int16_t ddx = mul16(pen_dx(w), m), ddy = mul16(pen_dy(w), m);
     if (w & kPenDraws) {
       line_rel(ddx, ddy);
     } else {
@@ -70,63 +61,55 @@ __attribute__((optimize("O2"))) void draw_strokes(const uint8_t* list, int16_t m
   }
 }
 
-// The same list of a boxed string at size 1 << shift, from the pixel `pen`
-// of its pen: each stroke goes straight to the drawing in pixels, and the
-// CurrentPoint stays where it is. Its ends are on the screen and the string
-// applied the colour, so that each stroke goes to the writer the segment
-// drawing would choose for it: the walk for a slanted one, the span or the
-// column writer for a row or a column, ends in order.
-__attribute__((optimize("O2"))) void draw_boxed_strokes(const uint8_t* list, uint8_t shift,
-                                                        ScreenPoint& pen) {
-  for (; *list != 0; ++list) {
-    const uint16_t w = stroke_word(*list);
-    const int16_t ddx = static_cast<int16_t>(static_cast<uint16_t>(pen_dx(w)) << shift);
-    const int16_t ddy = static_cast<int16_t>(static_cast<uint16_t>(pen_dy(w)) << shift);
-    const ScreenPoint to{add16(pen.x, ddx), add16(pen.y, ddy)};
-    if (w & kPenDraws) {
-      if (ddx != 0 && ddy != 0) {
-        hw::line_draw(pen.x, pen.y, to.x, to.y, false, g_driver.adapter.bank);
-      } else if (ddy == 0 && ddx != 0) {
-        // A row, as the segment drawing writes it, left to right.
-        const int16_t l = ddx < 0 ? to.x : pen.x, r = ddx < 0 ? pen.x : to.x;
-        (void)frame_address(l, pen.y);
-        write_span(RowTable(pen.y), l, r, g_driver.state.raster_op);
-      } else if (ddx == 0 && ddy != 0) {
-        // A column, top to bottom.
-        vertical_run(pen.x, ddy < 0 ? to.y : pen.y, ddy < 0 ? pen.y : to.y, PixelBit.mask[pen.x & 7]);
-      } else {
-        draw_segment(pen.x, pen.y, to.x, to.y);
-      }
-    }
-    pen = to;
-  }
-}
-
-// A string at size 1 << shift (shift 0 to 3) and divisor 1, which the caller
-// has tested, lies boxed when every character is printable and the cells of
-// all of them, side by side from the CurrentPoint, lie inside the window and
-// map onto the screen. Every stroke of it has both ends in the window, where
-// line_rel passes their pixels to draw_segment as they stand,
-// and the pixels are the CurrentPoint's moved by the same 16-bit sums: a
-// box that fits on the screen is at most 1,016 by 72 units, so that with its
-// far corners inside the window and their pixels on the screen no sum wraps
-// past either. Such a string is drawn here, and true returned.
+// A string at size 1 << shift (shift 0 to 3) lies boxed when every
+// character is printable and the cells of all of them, side by side from the
+// CurrentPoint, lie inside the window. Every stroke of it then has both ends
+// in the window, where line_rel passes them to the mapping as they stand:
+// the clipping is proved once for the string. Such a string is drawn here,
+// stroke by stroke as line_rel would draw it, and true returned; the
+// CurrentPoint stays where it is.
+//
+// Without a table (divisor 1) a point maps to itself moved by the window's
+// corner and the origin, so that the pixels of the strokes are the
+// CurrentPoint's moved by the same 16-bit sums; with the box's far corners
+// also on the screen (a box that fits on it is at most 1,016 by 72 units)
+// no sum wraps past either, and every stroke is on the screen. With a
+// table, the pen walks in units from the window's corner and each end is
+// looked up, as map_point does; a stroke with an end off the screen is left
+// out, as the segment drawing leaves it out.
 [[gnu::noinline]] bool draw_boxed(HostString s, uint8_t shift) {
+  const DrawState& st = g_driver.state;
   if (s.count > (127 >> shift)) return false;
   for (uint8_t k = 0; k < s.count; ++k) {
     const uint8_t c = char_at(s, k);
     if (c < 0x20 || (c & kOverbarBit)) return false;
   }
-  const int16_t up = static_cast<int16_t>(kCellTop << shift);
-  ScreenPoint at, far;
-  if (!corner_inside(0, up, at) ||
+  const bool mapped = st.scale != 1 && st.scale_table_seg != 0 && st.table_entries != 0;
+  if (!corner_inside(0, static_cast<int16_t>(kCellTop << shift), mapped) ||
       !corner_inside(static_cast<int16_t>((kCellRight * s.count) << shift),
-                     static_cast<int16_t>(kCellBottom << shift), far)) {
+                     static_cast<int16_t>(kCellBottom << shift), mapped)) {
     return false;
   }
-  at.y = sub16(at.y, up);
-  apply_colour();
-  for (uint8_t k = 0; k < s.count; ++k) draw_boxed_strokes(stroke_list(char_at(s, k), false), shift, at);
+  // The pen walks the strokes from the string's origin, each stroke going to
+  // the writer the segment drawing would choose for it: the span writer's
+  // bytes for a row, the column writer's for a column, the line walk's
+  // pixels for a slanted one, ends in order.
+  hw::StrokePen& pen = hw::stroke_pen();
+  pen.words = StrokeWords.word;
+  pen.bank = &g_driver.adapter.bank;
+  pen.index = stroke_index();
+  pen.chars = s.chars;
+  pen.count = s.count;
+  pen.x = sub16(st.cur_x, st.win_xmin);
+  pen.y = sub16(st.cur_y, st.win_ymin);
+  pen.org_x = st.org_x;
+  pen.org_y = st.org_y;
+  pen.segment = mapped ? st.scale_table_seg : 0;
+  pen.entries = st.table_entries;
+  pen.shift = shift;
+  pen.planes = st.plane_mask;
+  pen.function = st.raster_op;
+  hw::stroke_walk();
   return true;
 }
 
@@ -146,7 +129,7 @@ void stroke_loop(HostString s, int16_t size) {
     }
     const uint16_t u = static_cast<uint16_t>(m);
     const uint8_t shift = (u & (u - 1)) == 0 ? static_cast<uint8_t>(__builtin_ctz(u)) : 0xFF;
-    if (size > 0 && shift <= 3 && st.scale == 1 && draw_boxed(s, shift)) {
+    if (size > 0 && shift <= 3 && draw_boxed(s, shift)) {
       move_to(start_x, start_y);
       return;
     }
@@ -165,7 +148,7 @@ void stroke_loop(HostString s, int16_t size) {
       const uint8_t g = static_cast<uint8_t>(c & 0x7F);
       const bool alternate = armed && g < kAlternateGlyphs;
       armed = false;
-      draw_strokes(stroke_list(g, alternate), m, shift);
+      draw_strokes(stroke_list(g, alternate), m);
     }
   }
   move_to(start_x, start_y);

@@ -278,6 +278,9 @@ struct EmulatedHooks {
       bios(uc, b);
     } else if (number == machine::Bios::kWindowTrap && window_trap_site(uc)) {
       window_function(uc, b);
+      // After the trap the block hook does not see the stub's RETF: the next
+      // block reads SP afresh instead of adding up the blocks before it.
+      b.esp_known_ = false;
     } else {
       // Faults leave IP on the faulting instruction; traps and INT n have passed it.
       const bool is_fault = number == 0 || (number >= 5 && number <= 19 && number != 9);

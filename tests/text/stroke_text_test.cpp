@@ -93,6 +93,14 @@ Pixels lit(host::Session& s) {
   return out;
 }
 
+// Video memory, the driver's state and the VGA registers it loads.
+void expect_same_machine(host::Session& got, host::Session& want) {
+  EXPECT_TRUE(got.machine().vga.planes() == want.machine().vga.planes());
+  EXPECT_EQ(got.backend().state_bytes(), want.backend().state_bytes());
+  for (uint8_t i = 0; i < 9; ++i) EXPECT_EQ(got.machine().vga.graphics(i), want.machine().vga.graphics(i)) << +i;
+  for (uint8_t i = 0; i < 5; ++i) EXPECT_EQ(got.machine().vga.sequencer(i), want.machine().vga.sequencer(i)) << +i;
+}
+
 // A second session in the same window and divisor, on which a test draws
 // with line calls what it expects the stroke text to draw.
 class Reference {
@@ -566,6 +574,11 @@ TEST_P(StrokeTextTest, BoxedStringsDrawWhatTheirLineCallsDraw) {
       {"size 3", 0, 0, 1023, 767, 0, 0, 1, 3, 700, 3},
       {"size 16", 0, 0, 1023, 767, 0, 0, 1, 3, 700, 16},
       {"size -2", 0, 0, 1023, 767, 0, 0, 1, 300, 300, -2},
+      {"divisor 4 across the banks", 0, 0, 4095, 3071, 0, 0, 4, 400, 2060, 8},
+      {"divisor 4, partly left of the screen", 0, 0, 4095, 3071, -20, 0, 4, 40, 300, 4},
+      {"divisor 4, partly below the screen", 0, 0, 4095, 3071, 0, 10, 4, 40, 3060, 4},
+      {"divisor 4, past the table's entries", 0, 0, 32767, 32767, -3600, -3700, 4, 20000, 20000, 2},
+      {"divisor 2, inside-out window", 2000, 1500, 100, 100, 0, 0, 2, 800, 800, 2},
   };
   const std::vector<uint8_t> word{'A', 'W', '@', 'g'}, control{'A', 0x05, 'g'};
   for (const char* mode : {"normal_mode", "xor_mode", "highlight_mode"}) {
@@ -597,14 +610,51 @@ TEST_P(StrokeTextTest, BoxedStringsDrawWhatTheirLineCallsDraw) {
           y = static_cast<int16_t>(y + step_y);
         }
         want.s.call("move_to", {w(c.x), w(c.y)});
-        EXPECT_TRUE(got.s.machine().vga.planes() == want.s.machine().vga.planes());
-        EXPECT_EQ(got.s.backend().state_bytes(), want.s.backend().state_bytes());
+        expect_same_machine(got.s, want.s);
+      }
+    }
+  }
+}
+
+// Boxed strings across the banks, on every card.
+class StrokeTextBankTest : public StrokeTextTest {};
+
+// Every printable character, boxed, against its line calls: in pixels at
+// divisor 1 and mapped at divisor 3, each string across rows 511 and 512, at
+// an odd column, under OR and XOR. Blanks alone draw nothing and load no
+// colour, as their line calls load none.
+TEST_P(StrokeTextBankTest, EveryPrintableCharacterBoxedDrawsWhatItsLineCallsDraw) {
+  std::vector<std::vector<uint8_t>> strings(2);
+  for (int c = 0x20; c < 0x80; ++c) strings[c < 0x50 ? 0 : 1].push_back(static_cast<uint8_t>(c));
+  strings.push_back({' ', ' ', ' '});
+  for (const char* mode : {"normal_mode", "xor_mode"}) {
+    for (const int scale : {1, 3}) {
+      for (const std::vector<uint8_t>& chars : strings) {
+        SCOPED_TRACE(std::string(mode) + ", divisor " + std::to_string(scale) + ", from " +
+                     std::to_string(chars[0]));
+        Reference got(options, static_cast<uint16_t>(scale)), want(options, static_cast<uint16_t>(scale));
+        for (Reference* r : {&got, &want}) {
+          r->s.call(mode, {});
+          r->s.call("set_colour", {9});  // the registers hold colour 9 until the text loads 14
+          r->line(0, 0, 3, 0);
+          r->s.call("set_colour", {14});
+        }
+        const int x = 5 * scale, y = 520 * scale;
+        std::vector<uint8_t> b{static_cast<uint8_t>(chars.size())};
+        b.insert(b.end(), chars.begin(), chars.end());
+        const hw::FarPtr p = got.s.place(b, "string");
+        got.s.call("stroke_text", {p.segment, p.offset, w(x), w(y), 2});
+        for (size_t k = 0; k < chars.size(); ++k)
+          want.strokes(main_list(chars[k]), static_cast<int16_t>(x + 16 * static_cast<int>(k)), y, 2);
+        want.s.call("move_to", {w(x), w(y)});
+        expect_same_machine(got.s, want.s);
       }
     }
   }
 }
 
 VGW_ON_BOTH_BACKENDS(StrokeTextTest);
+VGW_ON_EVERY_CARD(StrokeTextBankTest);
 
 }  // namespace
 }  // namespace vgwtest

@@ -246,3 +246,6 @@ inline void far_circle_rows(const CircleRowsArgs& a) {
 
 // Disc rows: the twin of the real image's assembly (platform/native/disc_rows.hpp).
 #include "disc_rows.hpp"
+
+// Stroke walks: the twin of the real image's assembly (platform/native/stroke_walk.hpp).
+#include "stroke_walk.hpp"

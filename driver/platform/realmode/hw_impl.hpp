@@ -561,3 +561,22 @@ namespace hw {
 inline void disc_rows(DiscRows& d) { vgw_disc_rows(&d); }
 
 }  // namespace hw
+
+// ---- Stroke walks (platform/realmode/stroke_walk.S) -----------------------
+
+#include <stddef.h>
+
+static_assert(offsetof(hw::StrokePen, index) == 8 && offsetof(hw::StrokePen, chars) == 12 &&
+              offsetof(hw::StrokePen, x) == 16 && offsetof(hw::StrokePen, segment) == 20 &&
+              offsetof(hw::StrokePen, shift) == 28 && offsetof(hw::StrokePen, count) == 31 &&
+              sizeof(hw::StrokePen) == 32);
+
+extern "C" hw::StrokePen vgw_stroke_pen;
+extern "C" void vgw_stroke_walk();
+
+namespace hw {
+
+inline StrokePen& stroke_pen() { return vgw_stroke_pen; }
+inline void stroke_walk() { vgw_stroke_walk(); }
+
+}  // namespace hw
