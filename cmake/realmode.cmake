@@ -17,7 +17,7 @@
 set(VGW_REALMODE_SPEED_OPT "-O2")
 set(VGW_REALMODE_SPEED_FILES
   raster/adapter.cpp raster/primitives.cpp coords/lines.cpp
-  areas/grid_dots.cpp areas/turned_copy.cpp)
+  areas/grid_dots.cpp)
 set(vgw_rm_speed_files ${VGW_REALMODE_SPEED_FILES})
 separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
 
@@ -39,7 +39,6 @@ set(vgw_rm_file_opts
   "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations"
   "areas/read_back.cpp=-Oz ${vgw_rm_lean}"
   "areas/rectangles.cpp=-Os -fno-expensive-optimizations"
-  "areas/turned_copy.cpp=-O2 -fno-expensive-optimizations"
   "coords/scale.cpp=-Os"
   "cursor/arrow_cursor.cpp=-Os ${vgw_rm_lean}"
   "cursor/cursor.cpp=-Os"

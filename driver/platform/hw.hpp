@@ -120,3 +120,13 @@ static_assert(sizeof(SpanShape) == 10);
 //   -- a span table's rows painted:
 //   uint16_t  window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
 //                               int16_t shift, uint8_t op, uint8_t ready);  // rows passed
+// Turned bitmaps:
+//   bool     turned_copy(FarPtr& bitmap, const FarPtr* areas, uint16_t rows, uint16_t bytes,
+//                        uint16_t last_column, uint16_t last_row, uint8_t orientation);
+//                                    // the copy of the stored bitmap (last_column + 1 wide,
+//                                    // last_row + 1 high) in `orientation` 1 to 7, drawn
+//                                    // rows x bytes: refused (false, nothing written) above 7,
+//                                    // with areas[0].segment 0, a shape that is not the
+//                                    // orientation's or a copy larger than an area (0x2000
+//                                    // bytes); else built in areas[0] (the flipped copy of
+//                                    // 4 to 7 first in areas[1]) and `bitmap` pointed at it

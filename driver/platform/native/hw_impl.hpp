@@ -209,3 +209,73 @@ inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t cou
 }
 
 }  // namespace hw
+
+namespace hw {
+
+// ---- Turned bitmaps (as the real image's) ----
+inline bool turned_copy(FarPtr& bitmap, const FarPtr* areas, uint16_t rows, uint16_t bytes,
+                        uint16_t last_column, uint16_t last_row, uint8_t orientation) {
+  constexpr uint32_t kAreaBytes = 0x2000;
+  const uint16_t stored = static_cast<uint16_t>((last_column >> 3) + 1);
+  const bool quarter = orientation & 1;
+  if (orientation > 7 || areas[0].segment == 0 ||
+      rows != static_cast<uint16_t>((quarter ? last_column : last_row) + 1) ||
+      bytes != (quarter ? static_cast<uint16_t>((last_row >> 3) + 1) : stored) ||
+      uint32_t{rows} * bytes > kAreaBytes) {
+    return false;
+  }
+  uint8_t walk = orientation;
+  if (orientation & 4) {
+    // The stored rows, the last first, into the second area.
+    if (uint32_t{stored} * last_row > kAreaBytes - stored) return false;
+    uint16_t from = static_cast<uint16_t>(bitmap.offset + stored * last_row), to = areas[1].offset;
+    for (uint16_t r = static_cast<uint16_t>(last_row + 1); r != 0; --r) {
+      for (uint16_t k = 0; k != stored; ++k) {
+        far_write8(FarPtr{static_cast<uint16_t>(to + k), areas[1].segment},
+                   far_read8(FarPtr{static_cast<uint16_t>(from + k), bitmap.segment}));
+      }
+      from = static_cast<uint16_t>(from - stored);
+      to = static_cast<uint16_t>(to + stored);
+    }
+    bitmap = areas[1];
+    if (orientation == 6) return true;
+    walk = static_cast<uint8_t>(orientation ^ 2);
+  }
+  // Walk bit 0 turns a quarter, bit 1 mirrors, the two differing flip; pixel
+  // (x, y) of the source sets bit start + x * x_step + y * y_step of the copy.
+  const bool turn = walk & 1, mirror = walk & 2, flip = turn != mirror;
+  uint16_t row_step = static_cast<uint16_t>(bytes << 3), x_step = mirror ? 0xFFFF : 1;
+  uint16_t start = mirror ? (turn ? last_row : last_column) : 0;
+  if (flip) {
+    start = static_cast<uint16_t>(start + (rows - 1) * row_step);
+    row_step = static_cast<uint16_t>(-row_step);
+  }
+  uint16_t y_step = row_step;
+  if (turn) y_step = x_step, x_step = row_step;
+  const FarPtr to = areas[0];
+  for (uint16_t k = 0; k != static_cast<uint16_t>(rows * bytes); ++k) {
+    far_write8(FarPtr{static_cast<uint16_t>(to.offset + k), to.segment}, 0);
+  }
+  uint16_t from = bitmap.offset;
+  for (uint16_t y = 0;; ++y) {
+    uint16_t p = start;
+    uint8_t bits = 0;
+    for (uint16_t x = 0;; ++x) {
+      if ((x & 7) == 0) bits = far_read8(FarPtr{static_cast<uint16_t>(from + (x >> 3)), bitmap.segment});
+      if (bits & 0x80) {
+        const FarPtr at{static_cast<uint16_t>(to.offset + (p >> 3)), to.segment};
+        far_write8(at, static_cast<uint8_t>(far_read8(at) | (0x80 >> (p & 7))));
+      }
+      bits = static_cast<uint8_t>(bits << 1);
+      p = static_cast<uint16_t>(p + x_step);
+      if (x == last_column) break;
+    }
+    from = static_cast<uint16_t>(from + stored);
+    start = static_cast<uint16_t>(start + y_step);
+    if (y == last_row) break;
+  }
+  bitmap = to;
+  return true;
+}
+
+}  // namespace hw

@@ -541,3 +541,18 @@ inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t cou
 }
 
 }  // namespace hw
+
+// ---- Turned bitmaps (platform/realmode/turned_bits.S) -----------------------
+
+extern "C" bool vgw_turned_copy(hw::FarPtr* bitmap, const hw::FarPtr* areas, uint16_t rows,
+                                uint16_t bytes, uint16_t last_column, uint16_t last_row,
+                                uint8_t orientation);
+
+namespace hw {
+
+inline bool turned_copy(FarPtr& bitmap, const FarPtr* areas, uint16_t rows, uint16_t bytes,
+                        uint16_t last_column, uint16_t last_row, uint8_t orientation) {
+  return vgw_turned_copy(&bitmap, areas, rows, bytes, last_column, last_row, orientation);
+}
+
+}  // namespace hw
