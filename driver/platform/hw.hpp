@@ -42,6 +42,18 @@ struct SpanShape {
 };
 static_assert(sizeof(SpanShape) == 10);
 
+// The VESA window (or windows) of mode 0x104, as the BIOS described it; all
+// zero on the ATI path. The layout is fixed: the real image's assembly
+// writes it by offset.
+struct VesaWindows {
+  FarPtr function{0, 0};     // 0: the BIOS's window function; 0:0 when it has none (then 4F05h)
+  uint8_t step = 0;          // 4: window positions a 64 KB bank spans: 64 / granularity in KB
+  uint8_t read_window = 0;   // 5: 0 window A, 1 window B
+  uint8_t write_window = 0;  // 6
+  uint8_t unused = 0;        // 7
+};
+static_assert(sizeof(VesaWindows) == 8);
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -130,3 +142,9 @@ static_assert(sizeof(SpanShape) == 10);
 //                                    // orientation's or a copy larger than an area (0x2000
 //                                    // bytes); else built in areas[0] (the flipped copy of
 //                                    // 4 to 7 first in areas[1]) and `bitmap` pointed at it
+// The VESA mode:
+//   bool     vesa_mode_set(uint16_t scratch, VesaWindows& out);  // asks the VESA BIOS for
+//                                    // its blocks in the ScratchBuffer at scratch:0 and
+//                                    // scratch:0x200 and sets mode 0x104, keeping video memory,
+//                                    // when they show it as the driver draws it; true and `out`
+//                                    // filled then, else `out` unwritten

@@ -279,3 +279,66 @@ inline bool turned_copy(FarPtr& bitmap, const FarPtr* areas, uint16_t rows, uint
 }
 
 }  // namespace hw
+
+namespace hw {
+
+// ---- The VESA mode (as the real image's) ----
+inline bool vesa_mode_set(uint16_t scratch, VesaWindows& out) {
+  // Words a block must hold: at `offset`, the bits `mask` from `low` to `high`.
+  struct Expected {
+    uint8_t offset;
+    uint16_t mask, low, high;
+  };
+  static constexpr Expected kInfo[] = {
+      {0x00, 0xFFFF, 0x4556, 0x4556}, {0x02, 0xFFFF, 0x4153, 0x4153}, {0x04, 0xFFFF, 0x0102, 0xFFFF}};
+  static constexpr Expected kMode[] = {
+      {0x00, 0x0003, 0x0003, 0x0003}, {0x04, 0xFFFF, 1, 64},         {0x06, 0xFFFF, 64, 64},
+      {0x10, 0xFFFF, 128, 128},       {0x12, 0xFFFF, 1024, 1024},    {0x14, 0xFFFF, 768, 768},
+      {0x18, 0xFFFF, 0x0404, 0x0404}, {0x1B, 0x00FF, 3, 3}};
+  constexpr uint16_t kDone = 0x004F, kMode104 = 0x0104;
+  const FarPtr info{0, scratch}, mode{0x0200, scratch};
+  const auto word_at = [](FarPtr block, uint16_t offset) {
+    return far_read16(FarPtr{static_cast<uint16_t>(block.offset + offset), block.segment});
+  };
+  const auto holds = [&](FarPtr block, const Expected* e, uint8_t count) {
+    for (; count != 0; --count, ++e) {
+      const uint16_t v = static_cast<uint16_t>(word_at(block, e->offset) & e->mask);
+      if (v < e->low || v > e->high) return false;
+    }
+    return true;
+  };
+  // The window (0 A, 1 B) at A000 whose attributes hold `need` (bit 0: it
+  // exists); 2 when neither does.
+  const auto window_with = [&](uint8_t need) {
+    for (uint8_t w = 0; w != 2; ++w) {
+      const uint8_t attributes = static_cast<uint8_t>(word_at(mode, static_cast<uint16_t>(2 + w)));
+      if ((attributes & need) == need && word_at(mode, static_cast<uint16_t>(8 + 2 * w)) == 0xA000) {
+        return w;
+      }
+    }
+    return uint8_t{2};
+  };
+  if (bios_vbe(0x4F00, 0, 0, 0, info) != kDone || !holds(info, kInfo, 3)) return false;
+  FarPtr list{word_at(info, 0x0E), word_at(info, 0x10)};
+  for (uint8_t n = 255;; --n) {
+    const uint16_t listed = far_read16(list);
+    if (listed == kMode104) break;
+    if (listed == 0xFFFF || n == 0) return false;
+    list.offset = static_cast<uint16_t>(list.offset + 2);
+  }
+  if (bios_vbe(0x4F01, 0, kMode104, 0, mode) != kDone || !holds(mode, kMode, 8)) return false;
+  const uint16_t granularity = word_at(mode, 4);  // 1 to 64: no division by 0
+  if (64 % granularity != 0) return false;
+  const uint8_t read = window_with(0x03), write = window_with(0x05);
+  if (read == 2 || write == 2) return false;
+  VesaWindows v;
+  v.function = FarPtr{word_at(mode, 0x0C), word_at(mode, 0x0E)};
+  v.step = static_cast<uint8_t>(64 / granularity);
+  v.read_window = read;
+  v.write_window = write;
+  if (bios_vbe(0x4F02, kMode104 | 0x8000, 0, 0, FarPtr{0, 0}) != kDone) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace hw

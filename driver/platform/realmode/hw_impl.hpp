@@ -556,3 +556,13 @@ inline bool turned_copy(FarPtr& bitmap, const FarPtr* areas, uint16_t rows, uint
 }
 
 }  // namespace hw
+
+// ---- The VESA mode (platform/realmode/vesa_mode.S) ----------------------------
+
+extern "C" bool vgw_vesa_mode_set(uint16_t scratch, hw::VesaWindows* out);
+
+namespace hw {
+
+inline bool vesa_mode_set(uint16_t scratch, VesaWindows& out) { return vgw_vesa_mode_set(scratch, &out); }
+
+}  // namespace hw
