@@ -148,3 +148,12 @@ static_assert(sizeof(VesaWindows) == 8);
 //                                    // scratch:0x200 and sets mode 0x104, keeping video memory,
 //                                    // when they show it as the driver draws it; true and `out`
 //                                    // filled then, else `out` unwritten
+// DOS memory blocks:
+//   uint16_t allocate_high(uint16_t n, uint16_t& error);  // a block of n paragraphs at the
+//                                    // top of the largest free area (a filler below it taken
+//                                    // and freed): its segment, or 0 with DOS's error (8 when
+//                                    // DOS grants the 0xFF00-paragraph probe, freed at once)
+// The ScaleTable's fill:
+//   void     far_word_runs(uint16_t segment, uint16_t count, uint16_t run);  // from segment:0
+//                                    // on, `run` copies of each word 0 to count - 1 (both at
+//                                    // least 1, count * run at most 32,768)

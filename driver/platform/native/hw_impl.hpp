@@ -342,3 +342,44 @@ inline bool vesa_mode_set(uint16_t scratch, VesaWindows& out) {
 }
 
 }  // namespace hw
+
+namespace hw {
+
+// ---- DOS memory blocks (as the real image's) ----
+inline uint16_t allocate_high(uint16_t n, uint16_t& error) {
+  const DosResult probe = dos_allocate(0xFF00);
+  if (probe.error == 0) {
+    dos_free(probe.value);
+    error = 8;
+    return 0;
+  }
+  const DosResult filler = dos_allocate(static_cast<uint16_t>(probe.largest - 2 - n));
+  if (filler.error != 0) {
+    error = filler.error;
+    return 0;
+  }
+  const DosResult block = dos_allocate(n);
+  dos_free(filler.value);
+  if (block.error != 0) {
+    error = block.error;
+    return 0;
+  }
+  return block.value;
+}
+
+}  // namespace hw
+
+namespace hw {
+
+// ---- The ScaleTable's fill (as the real image's) ----
+inline void far_word_runs(uint16_t segment, uint16_t count, uint16_t run) {
+  FarPtr at{0, segment};
+  for (uint16_t v = 0; v != count; ++v) {
+    for (uint16_t k = run; k != 0; --k) {
+      far_write16(at, v);
+      at.offset = static_cast<uint16_t>(at.offset + 2);
+    }
+  }
+}
+
+}  // namespace hw

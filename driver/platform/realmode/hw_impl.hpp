@@ -566,3 +566,25 @@ namespace hw {
 inline bool vesa_mode_set(uint16_t scratch, VesaWindows& out) { return vgw_vesa_mode_set(scratch, &out); }
 
 }  // namespace hw
+
+// ---- DOS memory blocks (platform/realmode/dos_blocks.S) -----------------------
+
+extern "C" uint16_t vgw_allocate_high(uint16_t n, uint16_t* error);
+
+namespace hw {
+
+inline uint16_t allocate_high(uint16_t n, uint16_t& error) { return vgw_allocate_high(n, &error); }
+
+}  // namespace hw
+
+// ---- The ScaleTable's fill (platform/realmode/table_runs.S) -------------------
+
+extern "C" void vgw_far_word_runs(uint16_t segment, uint16_t count, uint16_t run);
+
+namespace hw {
+
+inline void far_word_runs(uint16_t segment, uint16_t count, uint16_t run) {
+  vgw_far_word_runs(segment, count, run);
+}
+
+}  // namespace hw
