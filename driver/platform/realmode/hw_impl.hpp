@@ -588,3 +588,8 @@ inline void far_word_runs(uint16_t segment, uint16_t count, uint16_t run) {
 }
 
 }  // namespace hw
+
+// ---- Code addresses ---------------------------------------------------------
+// The image is one 64 KB segment: a code address is a 16-bit offset, and a
+// table of them takes a word an entry.
+#define VGW_NEAR_CODE_WORDS 1
