@@ -36,15 +36,15 @@ string(JOIN " " vgw_rm_lean ${vgw_rm_lean_passes})
 # runs longer; each entry is FILE=FLAGS.
 set(vgw_rm_file_opts
   "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars"
-  "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations"
+  "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations -fno-tree-pre"
   "areas/read_back.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
   "areas/rectangles.cpp=-Os -fno-expensive-optimizations -fno-caller-saves"
-  "coords/scale.cpp=-Os"
+  "coords/scale.cpp=-Os -fno-gcse"
   "cursor/arrow_cursor.cpp=-Os ${vgw_rm_lean}"
   "cursor/cursor.cpp=-Os"
   "cursor/offscreen_copy.cpp=-Os"
   "cursor/region_save.cpp=-Os"
-  "frame/dispatch.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra"
+  "frame/dispatch.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-ter"
   "frame/driver_entry.cpp=-Oz ${vgw_rm_lean} -fno-inline-small-functions"
   "frame/lifecycle.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
   "raster/frame_mode.cpp=-Oz ${vgw_rm_lean} -fno-shrink-wrap"
