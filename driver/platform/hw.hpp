@@ -157,3 +157,8 @@ static_assert(sizeof(VesaWindows) == 8);
 //   void     far_word_runs(uint16_t segment, uint16_t count, uint16_t run);  // from segment:0
 //                                    // on, `run` copies of each word 0 to count - 1 (both at
 //                                    // least 1, count * run at most 32,768)
+// A row's span:
+//   void     span_shape(SpanShape& out, int16_t left, int16_t right, uint8_t function);
+//                                    // the bytes of the span from column left to right
+//                                    // (left <= right) under the function select value
+//                                    // `function` (raster/adapter.hpp: span_shape)

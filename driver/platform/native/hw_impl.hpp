@@ -383,3 +383,31 @@ inline void far_word_runs(uint16_t segment, uint16_t count, uint16_t run) {
 }
 
 }  // namespace hw
+
+namespace hw {
+
+// ---- A row's span (as the real image's) ----
+inline void span_shape(SpanShape& out, int16_t left, int16_t right, uint8_t function) {
+  constexpr uint8_t kAnd = 0x08, kOr = 0x10;
+  SpanShape s{};
+  const uint16_t first = static_cast<uint16_t>(static_cast<uint16_t>(left) >> 3);
+  const uint16_t last = static_cast<uint16_t>(static_cast<uint16_t>(right) >> 3);
+  uint8_t lead = static_cast<uint8_t>(0xFF >> (left & 7));
+  uint8_t tail = static_cast<uint8_t>(0xFF00 >> ((right & 7) + 1));
+  const uint8_t invert = function == kAnd ? 0xFF : 0x00;
+  s.first = first;
+  s.fill = static_cast<uint8_t>(0xFF ^ invert);
+  s.how = (function == kOr || function == kAnd) ? 0 : 1;
+  uint16_t whole = static_cast<uint16_t>(last - first + 1);
+  if (first == last) {
+    lead = static_cast<uint8_t>(lead & tail);
+    tail = 0xFF;
+  }
+  // A whole edge byte joins the run of whole bytes.
+  if (lead != 0xFF) s.has_lead = true, s.lead = static_cast<uint8_t>(lead ^ invert), --whole;
+  if (tail != 0xFF) s.has_tail = true, s.tail = static_cast<uint8_t>(tail ^ invert), --whole;
+  s.whole = whole;
+  out = s;
+}
+
+}  // namespace hw

@@ -593,3 +593,15 @@ inline void far_word_runs(uint16_t segment, uint16_t count, uint16_t run) {
 // The image is one 64 KB segment: a code address is a 16-bit offset, and a
 // table of them takes a word an entry.
 #define VGW_NEAR_CODE_WORDS 1
+
+// ---- A row's span (platform/realmode/span_shape.S) ----------------------------
+
+extern "C" void vgw_span_shape(hw::SpanShape* out, int16_t left, int16_t right, uint8_t function);
+
+namespace hw {
+
+inline void span_shape(SpanShape& out, int16_t left, int16_t right, uint8_t function) {
+  vgw_span_shape(&out, left, right, function);
+}
+
+}  // namespace hw
