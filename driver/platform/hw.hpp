@@ -162,3 +162,8 @@ static_assert(sizeof(VesaWindows) == 8);
 //                                    // the bytes of the span from column left to right
 //                                    // (left <= right) under the function select value
 //                                    // `function` (raster/adapter.hpp: span_shape)
+// A run of dots:
+//   void     keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint16_t limit);
+//                                    // of the dots start + i x step (0 <= i < count, step >= 1)
+//                                    // keeps the run on 0 to limit - 1: start moves to its first
+//                                    // dot, count is cut (unsigned 16-bit arithmetic)

@@ -411,3 +411,22 @@ inline void span_shape(SpanShape& out, int16_t left, int16_t right, uint8_t func
 }
 
 }  // namespace hw
+
+namespace hw {
+
+// ---- A run of dots (as the real image's) ----
+inline void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint16_t limit) {
+  uint16_t first = static_cast<uint16_t>(start);
+  if (start < 0) {
+    const uint16_t behind = static_cast<uint16_t>(-first);  // 1 to 32768
+    const uint16_t skip = static_cast<uint16_t>((behind - 1) / step + 1);
+    count = skip < count ? static_cast<uint16_t>(count - skip) : 0;
+    first = static_cast<uint16_t>(skip * step - behind);  // the first dot at 0 or right of it
+  }
+  if (first >= limit) count = 0;
+  const uint16_t fit = static_cast<uint16_t>((limit - 1 - first) / step + 1);
+  if (count > fit) count = fit;
+  start = static_cast<int16_t>(first);
+}
+
+}  // namespace hw

@@ -605,3 +605,15 @@ inline void span_shape(SpanShape& out, int16_t left, int16_t right, uint8_t func
 }
 
 }  // namespace hw
+
+// ---- A run of dots (platform/realmode/dot_runs.S) -----------------------------
+
+extern "C" void vgw_keep_on_screen(int16_t* start, uint16_t* count, uint16_t step, uint16_t limit);
+
+namespace hw {
+
+inline void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint16_t limit) {
+  vgw_keep_on_screen(&start, &count, step, limit);
+}
+
+}  // namespace hw
