@@ -10,10 +10,9 @@
 # The files whose loops draw pixel by pixel or byte by byte are compiled for
 # speed: each file is in this list because the performance table
 # (scripts/bench.sh) shows a hot path slowing down when it is compiled for
-# size, or, for grid dots, point lists and turned bitmaps, which the table does
-# not measure, because their calls run 8 to 20 per cent longer. Files whose hot
-# loops are single functions keep the rest of their code small with a
-# per-function optimize attribute instead.
+# size, or, for grid dots and point lists, because their calls run 8 to 20 per
+# cent longer. Files whose hot loops are single functions keep the rest of
+# their code small with a per-function optimize attribute instead.
 set(VGW_REALMODE_SPEED_OPT "-O2")
 set(VGW_REALMODE_SPEED_FILES
   raster/adapter.cpp raster/primitives.cpp coords/lines.cpp
