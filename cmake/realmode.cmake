@@ -10,14 +10,13 @@
 # The files whose loops draw pixel by pixel or byte by byte are compiled for
 # speed: each file is in this list because the performance table
 # (scripts/bench.sh) shows a hot path slowing down when it is compiled for
-# size, or, for grid dots, point lists and turned bitmaps, which the table does
-# not measure, because their calls run 8 to 20 per cent longer. Files whose hot
-# loops are single functions keep the rest of their code small with a
-# per-function optimize attribute instead.
+# size, or, for grid dots and point lists, because their calls run 8 to 20 per
+# cent longer. Files whose hot loops are single functions keep the rest of
+# their code small with a per-function optimize attribute instead.
 set(VGW_REALMODE_SPEED_OPT "-O2")
 set(VGW_REALMODE_SPEED_FILES
   raster/adapter.cpp raster/primitives.cpp coords/lines.cpp
-  areas/grid_dots.cpp areas/turned_copy.cpp)
+  areas/grid_dots.cpp)
 set(vgw_rm_speed_files ${VGW_REALMODE_SPEED_FILES})
 separate_arguments(vgw_rm_speed_opt UNIX_COMMAND "${VGW_REALMODE_SPEED_OPT}")
 
@@ -36,17 +35,18 @@ string(JOIN " " vgw_rm_lean ${vgw_rm_lean_passes})
 # runs longer; each entry is FILE=FLAGS.
 set(vgw_rm_file_opts
   "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars"
-  "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations"
-  "areas/read_back.cpp=-Oz ${vgw_rm_lean}"
-  "areas/rectangles.cpp=-Os -fno-expensive-optimizations"
-  "areas/turned_copy.cpp=-O2 -fno-expensive-optimizations"
-  "coords/scale.cpp=-Os"
+  "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations -fno-tree-pre"
+  "areas/read_back.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
+  "areas/rectangles.cpp=-Os -fno-expensive-optimizations -fno-caller-saves"
+  "coords/scale.cpp=-Os -fno-gcse"
   "cursor/arrow_cursor.cpp=-Os ${vgw_rm_lean}"
   "cursor/cursor.cpp=-Os"
   "cursor/offscreen_copy.cpp=-Os"
   "cursor/region_save.cpp=-Os"
-  "frame/dispatch.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra"
+  "frame/dispatch.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-ter"
   "frame/driver_entry.cpp=-Oz ${vgw_rm_lean} -fno-inline-small-functions"
+  "frame/lifecycle.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
+  "raster/frame_mode.cpp=-Oz ${vgw_rm_lean} -fno-shrink-wrap"
   "shapes/row_span_table.cpp=-Oz ${vgw_rm_lean} -fno-tree-loop-optimize -fno-shrink-wrap -fno-optimize-sibling-calls"
   "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean}"
   "shapes/wide_line.cpp=-Oz -fno-tree-sra"

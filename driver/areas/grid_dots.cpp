@@ -13,23 +13,6 @@ namespace {
 
 constexpr int16_t kMaxPairs = 0x4000;  // 4-byte pairs in one 64 KB segment
 
-// Of the dots start + i x step (0 <= i < count, step >= 1), keeps the run
-// that lands on 0 to limit - 1: moves start to its first dot and cuts count.
-// The arithmetic is unsigned 16-bit: no true value leaves 0 to 65535.
-void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint16_t limit) {
-  uint16_t first = as_unsigned(start);
-  if (start < 0) {
-    const uint16_t behind = static_cast<uint16_t>(-first);  // 1 to 32768
-    const uint16_t skip = static_cast<uint16_t>((behind - 1) / step + 1);
-    count = skip < count ? static_cast<uint16_t>(count - skip) : 0;
-    first = static_cast<uint16_t>(skip * step - behind);  // the first dot at 0 or right of it
-  }
-  if (first >= limit) count = 0;
-  const uint16_t fit = static_cast<uint16_t>((limit - 1 - first) / step + 1);
-  if (count > fit) count = fit;
-  start = as_signed(first);
-}
-
 }  // namespace
 
 void grid_dots_offset(uint16_t spacing, int16_t x_offset, int16_t y_offset) {
@@ -50,8 +33,9 @@ void grid_dots_offset(uint16_t spacing, int16_t x_offset, int16_t y_offset) {
     if (s.raster_op == kRasterXor && !(columns & rows & 1)) return;
     columns = rows = step = 1;
   }
-  keep_on_screen(x0, columns, step, kScreenWidth);
-  keep_on_screen(y0, rows, step, kScreenHeight);
+  // The columns and rows of dots that land on the screen.
+  hw::keep_on_screen(x0, columns, step, kScreenWidth);
+  hw::keep_on_screen(y0, rows, step, kScreenHeight);
   for (int16_t y = y0; rows != 0; --rows, y = add16(y, as_signed(step))) {
     int16_t x = x0;
     for (uint16_t c = columns; c != 0; --c, x = add16(x, as_signed(step))) plot_pixel(x, y);

@@ -3,9 +3,11 @@
 // turned copy in its first.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/hw.hpp"
+#include "state/driver_data.hpp"
 
 namespace vgw {
 
@@ -18,7 +20,14 @@ inline constexpr uint16_t kScratchAreaBytes = 0x2000;
 // when rows and bytes are not the shape the orientation gives, or when a copy
 // would not fit its area; so a copy drawn is always exact, and reading it
 // rows x bytes stays inside its area.
-bool transform_bitmap(hw::FarPtr& bitmap, uint16_t rows, uint16_t bytes, uint16_t last_column,
-                      uint16_t last_row, uint8_t orientation);
+// The seam takes the ScratchBuffer's two areas as one pair, the turned
+// copy's area first.
+inline bool transform_bitmap(hw::FarPtr& bitmap, uint16_t rows, uint16_t bytes, uint16_t last_column,
+                             uint16_t last_row, uint8_t orientation) {
+  static_assert(offsetof(DrawState, scratch2) == offsetof(DrawState, scratch) + sizeof(hw::FarPtr));
+  static_assert(kScratchAreaBytes == 0x2000);
+  return hw::turned_copy(bitmap, &g_driver.state.scratch, rows, bytes, last_column, last_row,
+                         orientation);
+}
 
 }  // namespace vgw

@@ -118,8 +118,9 @@ bool clip_line(Segment& g) {
 }
 
 // Draws a solid line from P0 = (x0, y0) to P1, the CurrentPoint, clipped to
-// the window.
-[[gnu::noinline]] void draw_line(int16_t x0, int16_t y0) {
+// the window. Without partial redundancy elimination, which here only copies
+// code: 86 bytes fewer and no path longer.
+[[gnu::noinline, gnu::optimize("no-tree-pre")]] void draw_line(int16_t x0, int16_t y0) {
   const DrawState& s = g_driver.state;
   Segment g{x0, y0, s.cur_x, s.cur_y};
   if (!clip_line(g)) return;

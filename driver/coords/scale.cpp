@@ -34,13 +34,7 @@ void set_scale(uint16_t n) {
   const uint32_t entries = uint32_t{count} * n;
   // A divisor beyond 32767, or one the allocated table cannot hold, is refused too.
   if (count == 0 || s.scale_table_seg == 0 || entries > s.table_entries) return;
-  hw::FarPtr at{0, s.scale_table_seg};
-  for (uint16_t v = 0; v < count; ++v) {
-    for (uint16_t k = n; k != 0; --k) {
-      hw::far_write16(at, v);
-      at.offset = static_cast<uint16_t>(at.offset + 2);
-    }
-  }
+  hw::far_word_runs(s.scale_table_seg, count, n);
   s.table_scale = n;
   s.scale = n;
 }

@@ -212,30 +212,48 @@ uint32_t on_entry(uint32_t) {
 
 using Handler = uint32_t (*)(uint32_t slot);
 
+// The handler of each slot, driver_entry (kEntrySlot) last.
+// clang-format off
+#define VGW_SLOT_HANDLERS(X) \
+  X(on_buffers) X(on_void) X(on_buffers) X(on_void)  /* 0-3 */ \
+  X(on_scratch) X(on_void) X(on_extents) X(on_colour)  /* 4-7 */ \
+  X(on_word) X(on_scale) X(on_word) X(on_quad)  /* 8-11 */ \
+  X(on_pair) X(on_place_cursor) X(on_cursor_style) X(on_void)  /* 12-15 */ \
+  X(on_void) X(on_wide_arc) X(on_nothing) X(on_quad)  /* 16-19 */ \
+  X(on_pair) X(on_pad) X(on_pad) X(on_quad)  /* 20-23 */ \
+  X(on_pair) X(on_word) X(on_grid_offset) X(on_points)  /* 24-27 */ \
+  X(on_quad) X(on_pair) X(on_pair) X(on_pair)  /* 28-31 */ \
+  X(on_blit) X(on_text_cstr) X(on_text_cstr) X(on_stroke_text_cstr)  /* 32-35 */ \
+  X(on_stroke_text_cstr) X(on_text) X(on_text) X(on_stroke_text)  /* 36-39 */ \
+  X(on_stroke_text) X(on_wide_line) X(on_wide_line_rel) X(on_quad)  /* 40-43 */ \
+  X(on_quad) X(on_quad) X(on_void) X(on_void)  /* 44-47 */ \
+  X(on_void) X(on_quad) X(on_void) X(on_read_rows)  /* 48-51 */ \
+  X(on_entry)  /* 52: driver_entry */
+// clang-format on
+
 }  // namespace
 
-// The handler of each slot, driver_entry (kEntrySlot) last: the far entry
-// calls it with the slot in EAX, in one indexed call.
-// clang-format off
+#ifdef VGW_NEAR_CODE_WORDS
+// The real image's code addresses are 16-bit offsets: the far entry calls the
+// slot's handler through a table of one word a slot, which the assembler
+// lays down here, a word for each handler in slot order.
+#define VGW_HANDLER_WORD(h) \
+  asm volatile(".pushsection .rodata.vgw_slot_handlers, \"a\"\n\t.word %c0\n\t.popsection" ::"i"(h));
+[[gnu::used]] static void slot_handler_words() {
+  asm volatile(".pushsection .rodata.vgw_slot_handlers, \"a\"\n\t.globl vgw_slot_handlers\n"
+               "vgw_slot_handlers:\n\t.popsection");
+  VGW_SLOT_HANDLERS(VGW_HANDLER_WORD)
+}
+#undef VGW_HANDLER_WORD
+#else
+// The handler of each slot; the native backend calls it with the slot.
+#define VGW_HANDLER_ENTRY(h) h,
 extern "C" constinit const Handler vgw_slot_handlers[vgw::kSlotCount + 1] = {
-    on_buffers, on_void, on_buffers, on_void,                               // 0-3
-    on_scratch, on_void, on_extents, on_colour,                             // 4-7
-    on_word, on_scale, on_word, on_quad,                                    // 8-11
-    on_pair, on_place_cursor, on_cursor_style, on_void,                     // 12-15
-    on_void, on_wide_arc, on_nothing, on_quad,                              // 16-19
-    on_pair, on_pad, on_pad, on_quad,                                       // 20-23
-    on_pair, on_word, on_grid_offset, on_points,                            // 24-27
-    on_quad, on_pair, on_pair, on_pair,                                     // 28-31
-    on_blit, on_text_cstr, on_text_cstr, on_stroke_text_cstr,               // 32-35
-    on_stroke_text_cstr, on_text, on_text, on_stroke_text,                  // 36-39
-    on_stroke_text, on_wide_line, on_wide_line_rel, on_quad,                // 40-43
-    on_quad, on_quad, on_void, on_void,                                     // 44-47
-    on_void, on_quad, on_void, on_read_rows,                                // 48-51
-    on_entry,
-};
-// clang-format on
+    VGW_SLOT_HANDLERS(VGW_HANDLER_ENTRY)};
+#undef VGW_HANDLER_ENTRY
 
 // The native backend's way in: the same handler.
 extern "C" uint32_t vgw_dispatch(uint32_t slot) {
   return vgw_slot_handlers[slot](slot);
 }
+#endif

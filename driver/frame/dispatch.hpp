@@ -16,8 +16,10 @@ inline constexpr uint8_t kEntrySlot = 52;  // driver_entry, reached through offs
 // back in AL with AH 0.
 extern "C" uint32_t vgw_dispatch(uint32_t slot);
 
-// The handler of each slot, driver_entry last, which vgw_dispatch calls and
-// the far entry calls directly: the same contract as vgw_dispatch.
+// The handler of each slot, driver_entry last, which vgw_dispatch calls
+// (native build) and the far entry calls directly: the same contract as
+// vgw_dispatch. The real image holds it as a table of 16-bit code offsets,
+// which only the far entry reads.
 extern "C" uint32_t (*const vgw_slot_handlers[vgw::kSlotCount + 1])(uint32_t slot);
 
 // Argument words of each slot, driver_entry (kEntrySlot) last.

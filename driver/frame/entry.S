@@ -91,8 +91,12 @@ common_entry:
         movw    window_segment, %gs
         cld
 
-        movzwl  %ax, %eax               /* slot */
-        calll   *vgw_slot_handlers(,%eax,4)   /* frame/dispatch.cpp */
+        andl    $0xFFFF, %eax           /* slot (an AND takes a clock less than MOVZX) */
+        /* The handler's 32-bit return takes a 16-bit call's address and the
+           zero word above it: the table holds a word a slot
+           (frame/dispatch.cpp). */
+        pushw   $0
+        callw   *vgw_slot_handlers(,%eax,2)
         movw    %ax, SAVED_AX
         shrl    $16, %eax
         movw    %ax, SAVED_DX

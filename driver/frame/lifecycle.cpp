@@ -9,7 +9,6 @@ namespace vgw {
 
 namespace {
 
-constexpr uint16_t kDosNoMemory = 8;
 constexpr uint16_t kMaxTableEntries = 0x8000;  // what 16-bit offsets reach
 constexpr uint16_t kBank1ClearBytes = kRegionSaveArea;  // rows 512-767 and the cursor save area
 
@@ -99,31 +98,6 @@ void restore_display_mode() {
 
 }  // namespace
 
-uint16_t allocate_high(uint16_t n, uint16_t& error) {
-  const hw::DosResult probe = hw::dos_allocate(kDosProbe);
-  if (probe.error == 0) {
-    // DOS granted what it never grants: give it back and fail as if refused.
-    hw::dos_free(probe.value);
-    error = kDosNoMemory;
-    return 0;
-  }
-  // The filler takes the largest area but for n paragraphs and two headers;
-  // the block then lands at the area's top.
-  const uint16_t filler_size = static_cast<uint16_t>(probe.largest - 2 - n);
-  const hw::DosResult filler = hw::dos_allocate(filler_size);
-  if (filler.error != 0) {
-    error = filler.error;
-    return 0;
-  }
-  const hw::DosResult block = hw::dos_allocate(n);
-  hw::dos_free(filler.value);
-  if (block.error != 0) {
-    error = block.error;
-    return 0;
-  }
-  return block.value;
-}
-
 uint16_t alloc_buffers(hw::FarPtr scratch_seg, uint16_t max_scale, hw::FarPtr status) {
   DrawState& s = g_driver.state;
   if (s.scale_table_seg == 0) {
@@ -140,13 +114,7 @@ uint16_t alloc_buffers(hw::FarPtr scratch_seg, uint16_t max_scale, hw::FarPtr st
       const uint16_t entries = table_capacity(paragraphs);
       s.table_entries = entries;
       // The identity, up to the last entry a 16-bit offset reaches.
-      hw::FarPtr at{0, segment};
-      uint16_t i = 0;
-      do {
-        hw::far_write16(at, i);
-        at.offset = static_cast<uint16_t>(at.offset + 2);
-        ++i;
-      } while (i != entries);
+      hw::far_word_runs(segment, entries, 1);
     }
   }
   alloc_scratch(scratch_seg, status);

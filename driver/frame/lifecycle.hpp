@@ -9,7 +9,6 @@
 namespace vgw {
 
 inline constexpr uint16_t kScratchParagraphs = 0x400;  // 16 KB
-inline constexpr uint16_t kDosProbe = 0xFF00;          // more than DOS ever grants
 inline constexpr uint16_t kRomExtPortOffset = 0x0010;
 inline constexpr uint8_t kStatusNoTable = 8;
 
@@ -20,6 +19,6 @@ void free_buffers();
 
 // Reserves n paragraphs at the top of the largest free area; 0 with the DOS
 // error in `error` on failure.
-uint16_t allocate_high(uint16_t n, uint16_t& error);
+inline uint16_t allocate_high(uint16_t n, uint16_t& error) { return hw::allocate_high(n, error); }
 
 }  // namespace vgw

@@ -98,6 +98,18 @@ struct StrokePen {
   uint8_t count;          // the characters (at most 127)
 };
 
+// The VESA window (or windows) of mode 0x104, as the BIOS described it; all
+// zero on the ATI path. The layout is fixed: the real image's assembly
+// writes it by offset.
+struct VesaWindows {
+  FarPtr function{0, 0};     // 0: the BIOS's window function; 0:0 when it has none (then 4F05h)
+  uint8_t step = 0;          // 4: window positions a 64 KB bank spans: 64 / granularity in KB
+  uint8_t read_window = 0;   // 5: 0 window A, 1 window B
+  uint8_t write_window = 0;  // 6
+  uint8_t unused = 0;        // 7
+};
+static_assert(sizeof(VesaWindows) == 8);
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -220,3 +232,38 @@ struct StrokePen {
 //                                    // function select) is loaded before the first stroke
 //                                    // drawn, and before a mapped pen's first of one pixel, on
 //                                    // the screen or not.
+// Turned bitmaps:
+//   bool     turned_copy(FarPtr& bitmap, const FarPtr* areas, uint16_t rows, uint16_t bytes,
+//                        uint16_t last_column, uint16_t last_row, uint8_t orientation);
+//                                    // the copy of the stored bitmap (last_column + 1 wide,
+//                                    // last_row + 1 high) in `orientation` 1 to 7, drawn
+//                                    // rows x bytes: refused (false, nothing written) above 7,
+//                                    // with areas[0].segment 0, a shape that is not the
+//                                    // orientation's or a copy larger than an area (0x2000
+//                                    // bytes); else built in areas[0] (the flipped copy of
+//                                    // 4 to 7 first in areas[1]) and `bitmap` pointed at it
+// The VESA mode:
+//   bool     vesa_mode_set(uint16_t scratch, VesaWindows& out);  // asks the VESA BIOS for
+//                                    // its blocks in the ScratchBuffer at scratch:0 and
+//                                    // scratch:0x200 and sets mode 0x104, keeping video memory,
+//                                    // when they show it as the driver draws it; true and `out`
+//                                    // filled then, else `out` unwritten
+// DOS memory blocks:
+//   uint16_t allocate_high(uint16_t n, uint16_t& error);  // a block of n paragraphs at the
+//                                    // top of the largest free area (a filler below it taken
+//                                    // and freed): its segment, or 0 with DOS's error (8 when
+//                                    // DOS grants the 0xFF00-paragraph probe, freed at once)
+// The ScaleTable's fill:
+//   void     far_word_runs(uint16_t segment, uint16_t count, uint16_t run);  // from segment:0
+//                                    // on, `run` copies of each word 0 to count - 1 (both at
+//                                    // least 1, count * run at most 32,768)
+// A row's span:
+//   void     span_shape(SpanShape& out, int16_t left, int16_t right, uint8_t function);
+//                                    // the bytes of the span from column left to right
+//                                    // (left <= right) under the function select value
+//                                    // `function` (raster/adapter.hpp: span_shape)
+// A run of dots:
+//   void     keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint16_t limit);
+//                                    // of the dots start + i x step (0 <= i < count, step >= 1)
+//                                    // keeps the run on 0 to limit - 1: start moves to its first
+//                                    // dot, count is cut (unsigned 16-bit arithmetic)

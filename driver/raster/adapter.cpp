@@ -54,28 +54,6 @@ bool one_window() {
   return g_driver.adapter.path != kAtiBanks && g_driver.vesa.read_window == g_driver.vesa.write_window;
 }
 
-SpanShape span_shape(int16_t left, int16_t right, uint8_t function) {
-  SpanShape s{};
-  const uint16_t first = static_cast<uint16_t>(static_cast<uint16_t>(left) >> 3);
-  const uint16_t last = static_cast<uint16_t>(static_cast<uint16_t>(right) >> 3);
-  uint8_t lead = LeftEdgeMask.mask[left & 7];
-  uint8_t tail = RightEdgeMask.mask[right & 7];
-  const uint8_t invert = function == kRasterAnd ? 0xFF : 0x00;
-  s.first = first;
-  s.fill = static_cast<uint8_t>(0xFF ^ invert);
-  s.how = (function == kRasterOr || function == kRasterAnd) ? kStoreWhole : kLatchedWhole;
-  uint16_t whole = static_cast<uint16_t>(last - first + 1);
-  if (first == last) {
-    lead = static_cast<uint8_t>(lead & tail);
-    tail = 0xFF;
-  }
-  // A whole edge byte joins the run of whole bytes.
-  if (lead != 0xFF) s.has_lead = true, s.lead = static_cast<uint8_t>(lead ^ invert), --whole;
-  if (tail != 0xFF) s.has_tail = true, s.tail = static_cast<uint8_t>(tail ^ invert), --whole;
-  s.whole = whole;
-  return s;
-}
-
 namespace {
 
 uint8_t read_graphics(uint8_t index) {

@@ -112,8 +112,13 @@ enum WholeBytes : uint8_t {
 // it is written without the read; under XOR it needs its latches. `how` is
 // WholeBytes.
 using SpanShape = hw::SpanShape;
+static_assert(kStoreWhole == 0 && kLatchedWhole == 1 && kRasterAnd == 0x08 && kRasterOr == 0x10);
 
-SpanShape span_shape(int16_t left, int16_t right, uint8_t function);
+inline SpanShape span_shape(int16_t left, int16_t right, uint8_t function) {
+  SpanShape s;
+  hw::span_shape(s, left, right, function);
+  return s;
+}
 
 // Writes `rows` rows of a span from the row at window offset `row` down, 128
 // bytes apart, in the bank that is mapped; returns the offset of the row

@@ -23,12 +23,6 @@ struct AdapterState {
 
 // The VESA window (or windows) of mode 0x104, as the BIOS described it; all
 // zero on the ATI path.
-struct VesaWindows {
-  hw::FarPtr function;   // the BIOS's window function; 0:0 when it has none (then 4F05h)
-  uint8_t step = 0;      // window positions a 64 KB bank spans: 64 / granularity in KB
-  uint8_t read_window = 0;   // 0 window A, 1 window B
-  uint8_t write_window = 0;
-  uint8_t unused = 0;
-};
+using VesaWindows = hw::VesaWindows;
 
 }  // namespace vgw

@@ -249,3 +249,224 @@ inline void far_circle_rows(const CircleRowsArgs& a) {
 
 // Stroke walks: the twin of the real image's assembly (platform/native/stroke_walk.hpp).
 #include "stroke_walk.hpp"
+
+namespace hw {
+
+// ---- Turned bitmaps (as the real image's) ----
+inline bool turned_copy(FarPtr& bitmap, const FarPtr* areas, uint16_t rows, uint16_t bytes,
+                        uint16_t last_column, uint16_t last_row, uint8_t orientation) {
+  constexpr uint32_t kAreaBytes = 0x2000;
+  const uint16_t stored = static_cast<uint16_t>((last_column >> 3) + 1);
+  const bool quarter = orientation & 1;
+  if (orientation > 7 || areas[0].segment == 0 ||
+      rows != static_cast<uint16_t>((quarter ? last_column : last_row) + 1) ||
+      bytes != (quarter ? static_cast<uint16_t>((last_row >> 3) + 1) : stored) ||
+      uint32_t{rows} * bytes > kAreaBytes) {
+    return false;
+  }
+  uint8_t walk = orientation;
+  if (orientation & 4) {
+    // The stored rows, the last first, into the second area.
+    if (uint32_t{stored} * last_row > kAreaBytes - stored) return false;
+    uint16_t from = static_cast<uint16_t>(bitmap.offset + stored * last_row), to = areas[1].offset;
+    for (uint16_t r = static_cast<uint16_t>(last_row + 1); r != 0; --r) {
+      for (uint16_t k = 0; k != stored; ++k) {
+        far_write8(FarPtr{static_cast<uint16_t>(to + k), areas[1].segment},
+                   far_read8(FarPtr{static_cast<uint16_t>(from + k), bitmap.segment}));
+      }
+      from = static_cast<uint16_t>(from - stored);
+      to = static_cast<uint16_t>(to + stored);
+    }
+    bitmap = areas[1];
+    if (orientation == 6) return true;
+    walk = static_cast<uint8_t>(orientation ^ 2);
+  }
+  // Walk bit 0 turns a quarter, bit 1 mirrors, the two differing flip; pixel
+  // (x, y) of the source sets bit start + x * x_step + y * y_step of the copy.
+  const bool turn = walk & 1, mirror = walk & 2, flip = turn != mirror;
+  uint16_t row_step = static_cast<uint16_t>(bytes << 3), x_step = mirror ? 0xFFFF : 1;
+  uint16_t start = mirror ? (turn ? last_row : last_column) : 0;
+  if (flip) {
+    start = static_cast<uint16_t>(start + (rows - 1) * row_step);
+    row_step = static_cast<uint16_t>(-row_step);
+  }
+  uint16_t y_step = row_step;
+  if (turn) y_step = x_step, x_step = row_step;
+  const FarPtr to = areas[0];
+  for (uint16_t k = 0; k != static_cast<uint16_t>(rows * bytes); ++k) {
+    far_write8(FarPtr{static_cast<uint16_t>(to.offset + k), to.segment}, 0);
+  }
+  uint16_t from = bitmap.offset;
+  for (uint16_t y = 0;; ++y) {
+    uint16_t p = start;
+    uint8_t bits = 0;
+    for (uint16_t x = 0;; ++x) {
+      if ((x & 7) == 0) bits = far_read8(FarPtr{static_cast<uint16_t>(from + (x >> 3)), bitmap.segment});
+      if (bits & 0x80) {
+        const FarPtr at{static_cast<uint16_t>(to.offset + (p >> 3)), to.segment};
+        far_write8(at, static_cast<uint8_t>(far_read8(at) | (0x80 >> (p & 7))));
+      }
+      bits = static_cast<uint8_t>(bits << 1);
+      p = static_cast<uint16_t>(p + x_step);
+      if (x == last_column) break;
+    }
+    from = static_cast<uint16_t>(from + stored);
+    start = static_cast<uint16_t>(start + y_step);
+    if (y == last_row) break;
+  }
+  bitmap = to;
+  return true;
+}
+
+}  // namespace hw
+
+namespace hw {
+
+// ---- The VESA mode (as the real image's) ----
+inline bool vesa_mode_set(uint16_t scratch, VesaWindows& out) {
+  // Words a block must hold: at `offset`, the bits `mask` from `low` to `high`.
+  struct Expected {
+    uint8_t offset;
+    uint16_t mask, low, high;
+  };
+  static constexpr Expected kInfo[] = {
+      {0x00, 0xFFFF, 0x4556, 0x4556}, {0x02, 0xFFFF, 0x4153, 0x4153}, {0x04, 0xFFFF, 0x0102, 0xFFFF}};
+  static constexpr Expected kMode[] = {
+      {0x00, 0x0003, 0x0003, 0x0003}, {0x04, 0xFFFF, 1, 64},         {0x06, 0xFFFF, 64, 64},
+      {0x10, 0xFFFF, 128, 128},       {0x12, 0xFFFF, 1024, 1024},    {0x14, 0xFFFF, 768, 768},
+      {0x18, 0xFFFF, 0x0404, 0x0404}, {0x1B, 0x00FF, 3, 3}};
+  constexpr uint16_t kDone = 0x004F, kMode104 = 0x0104;
+  const FarPtr info{0, scratch}, mode{0x0200, scratch};
+  const auto word_at = [](FarPtr block, uint16_t offset) {
+    return far_read16(FarPtr{static_cast<uint16_t>(block.offset + offset), block.segment});
+  };
+  const auto holds = [&](FarPtr block, const Expected* e, uint8_t count) {
+    for (; count != 0; --count, ++e) {
+      const uint16_t v = static_cast<uint16_t>(word_at(block, e->offset) & e->mask);
+      if (v < e->low || v > e->high) return false;
+    }
+    return true;
+  };
+  // The window (0 A, 1 B) at A000 whose attributes hold `need` (bit 0: it
+  // exists); 2 when neither does.
+  const auto window_with = [&](uint8_t need) {
+    for (uint8_t w = 0; w != 2; ++w) {
+      const uint8_t attributes = static_cast<uint8_t>(word_at(mode, static_cast<uint16_t>(2 + w)));
+      if ((attributes & need) == need && word_at(mode, static_cast<uint16_t>(8 + 2 * w)) == 0xA000) {
+        return w;
+      }
+    }
+    return uint8_t{2};
+  };
+  if (bios_vbe(0x4F00, 0, 0, 0, info) != kDone || !holds(info, kInfo, 3)) return false;
+  FarPtr list{word_at(info, 0x0E), word_at(info, 0x10)};
+  for (uint8_t n = 255;; --n) {
+    const uint16_t listed = far_read16(list);
+    if (listed == kMode104) break;
+    if (listed == 0xFFFF || n == 0) return false;
+    list.offset = static_cast<uint16_t>(list.offset + 2);
+  }
+  if (bios_vbe(0x4F01, 0, kMode104, 0, mode) != kDone || !holds(mode, kMode, 8)) return false;
+  const uint16_t granularity = word_at(mode, 4);  // 1 to 64: no division by 0
+  if (64 % granularity != 0) return false;
+  const uint8_t read = window_with(0x03), write = window_with(0x05);
+  if (read == 2 || write == 2) return false;
+  VesaWindows v;
+  v.function = FarPtr{word_at(mode, 0x0C), word_at(mode, 0x0E)};
+  v.step = static_cast<uint8_t>(64 / granularity);
+  v.read_window = read;
+  v.write_window = write;
+  if (bios_vbe(0x4F02, kMode104 | 0x8000, 0, 0, FarPtr{0, 0}) != kDone) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace hw
+
+namespace hw {
+
+// ---- DOS memory blocks (as the real image's) ----
+inline uint16_t allocate_high(uint16_t n, uint16_t& error) {
+  const DosResult probe = dos_allocate(0xFF00);
+  if (probe.error == 0) {
+    dos_free(probe.value);
+    error = 8;
+    return 0;
+  }
+  const DosResult filler = dos_allocate(static_cast<uint16_t>(probe.largest - 2 - n));
+  if (filler.error != 0) {
+    error = filler.error;
+    return 0;
+  }
+  const DosResult block = dos_allocate(n);
+  dos_free(filler.value);
+  if (block.error != 0) {
+    error = block.error;
+    return 0;
+  }
+  return block.value;
+}
+
+}  // namespace hw
+
+namespace hw {
+
+// ---- The ScaleTable's fill (as the real image's) ----
+inline void far_word_runs(uint16_t segment, uint16_t count, uint16_t run) {
+  FarPtr at{0, segment};
+  for (uint16_t v = 0; v != count; ++v) {
+    for (uint16_t k = run; k != 0; --k) {
+      far_write16(at, v);
+      at.offset = static_cast<uint16_t>(at.offset + 2);
+    }
+  }
+}
+
+}  // namespace hw
+
+namespace hw {
+
+// ---- A row's span (as the real image's) ----
+inline void span_shape(SpanShape& out, int16_t left, int16_t right, uint8_t function) {
+  constexpr uint8_t kAnd = 0x08, kOr = 0x10;
+  SpanShape s{};
+  const uint16_t first = static_cast<uint16_t>(static_cast<uint16_t>(left) >> 3);
+  const uint16_t last = static_cast<uint16_t>(static_cast<uint16_t>(right) >> 3);
+  uint8_t lead = static_cast<uint8_t>(0xFF >> (left & 7));
+  uint8_t tail = static_cast<uint8_t>(0xFF00 >> ((right & 7) + 1));
+  const uint8_t invert = function == kAnd ? 0xFF : 0x00;
+  s.first = first;
+  s.fill = static_cast<uint8_t>(0xFF ^ invert);
+  s.how = (function == kOr || function == kAnd) ? 0 : 1;
+  uint16_t whole = static_cast<uint16_t>(last - first + 1);
+  if (first == last) {
+    lead = static_cast<uint8_t>(lead & tail);
+    tail = 0xFF;
+  }
+  // A whole edge byte joins the run of whole bytes.
+  if (lead != 0xFF) s.has_lead = true, s.lead = static_cast<uint8_t>(lead ^ invert), --whole;
+  if (tail != 0xFF) s.has_tail = true, s.tail = static_cast<uint8_t>(tail ^ invert), --whole;
+  s.whole = whole;
+  out = s;
+}
+
+}  // namespace hw
+
+namespace hw {
+
+// ---- A run of dots (as the real image's) ----
+inline void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint16_t limit) {
+  uint16_t first = static_cast<uint16_t>(start);
+  if (start < 0) {
+    const uint16_t behind = static_cast<uint16_t>(-first);  // 1 to 32768
+    const uint16_t skip = static_cast<uint16_t>((behind - 1) / step + 1);
+    count = skip < count ? static_cast<uint16_t>(count - skip) : 0;
+    first = static_cast<uint16_t>(skip * step - behind);  // the first dot at 0 or right of it
+  }
+  if (first >= limit) count = 0;
+  const uint16_t fit = static_cast<uint16_t>((limit - 1 - first) / step + 1);
+  if (count > fit) count = fit;
+  start = static_cast<int16_t>(first);
+}
+
+}  // namespace hw

@@ -580,3 +580,79 @@ inline StrokePen& stroke_pen() { return vgw_stroke_pen; }
 inline void stroke_walk() { vgw_stroke_walk(); }
 
 }  // namespace hw
+
+// ---- Turned bitmaps (platform/realmode/turned_bits.S) -----------------------
+
+extern "C" bool vgw_turned_copy(hw::FarPtr* bitmap, const hw::FarPtr* areas, uint16_t rows,
+                                uint16_t bytes, uint16_t last_column, uint16_t last_row,
+                                uint8_t orientation);
+
+namespace hw {
+
+inline bool turned_copy(FarPtr& bitmap, const FarPtr* areas, uint16_t rows, uint16_t bytes,
+                        uint16_t last_column, uint16_t last_row, uint8_t orientation) {
+  return vgw_turned_copy(&bitmap, areas, rows, bytes, last_column, last_row, orientation);
+}
+
+}  // namespace hw
+
+// ---- The VESA mode (platform/realmode/vesa_mode.S) ----------------------------
+
+extern "C" bool vgw_vesa_mode_set(uint16_t scratch, hw::VesaWindows* out);
+
+namespace hw {
+
+inline bool vesa_mode_set(uint16_t scratch, VesaWindows& out) { return vgw_vesa_mode_set(scratch, &out); }
+
+}  // namespace hw
+
+// ---- DOS memory blocks (platform/realmode/dos_blocks.S) -----------------------
+
+extern "C" uint16_t vgw_allocate_high(uint16_t n, uint16_t* error);
+
+namespace hw {
+
+inline uint16_t allocate_high(uint16_t n, uint16_t& error) { return vgw_allocate_high(n, &error); }
+
+}  // namespace hw
+
+// ---- The ScaleTable's fill (platform/realmode/table_runs.S) -------------------
+
+extern "C" void vgw_far_word_runs(uint16_t segment, uint16_t count, uint16_t run);
+
+namespace hw {
+
+inline void far_word_runs(uint16_t segment, uint16_t count, uint16_t run) {
+  vgw_far_word_runs(segment, count, run);
+}
+
+}  // namespace hw
+
+// ---- Code addresses ---------------------------------------------------------
+// The image is one 64 KB segment: a code address is a 16-bit offset, and a
+// table of them takes a word an entry.
+#define VGW_NEAR_CODE_WORDS 1
+
+// ---- A row's span (platform/realmode/span_shape.S) ----------------------------
+
+extern "C" void vgw_span_shape(hw::SpanShape* out, int16_t left, int16_t right, uint8_t function);
+
+namespace hw {
+
+inline void span_shape(SpanShape& out, int16_t left, int16_t right, uint8_t function) {
+  vgw_span_shape(&out, left, right, function);
+}
+
+}  // namespace hw
+
+// ---- A run of dots (platform/realmode/dot_runs.S) -----------------------------
+
+extern "C" void vgw_keep_on_screen(int16_t* start, uint16_t* count, uint16_t step, uint16_t limit);
+
+namespace hw {
+
+inline void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint16_t limit) {
+  vgw_keep_on_screen(&start, &count, step, limit);
+}
+
+}  // namespace hw

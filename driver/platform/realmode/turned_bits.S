@@ -1,0 +1,252 @@
+/* Turned copies of a bitmap in far memory, in 16-bit code: hw::turned_copy,
+   the copy a blit in orientations 1 to 7 draws from.
+
+   Called from the compiled code with its conventions: a 32-bit near call,
+   the first three arguments in EAX, EDX and ECX and the others on the stack
+   in 32-bit slots, the result in AL; EBX, ESI, EDI and EBP kept (only their
+   low halves are used here, and saved); ES = DS = SS, which it points at the
+   far blocks while it copies; FS is free and takes the source's segment. */
+
+        .code16
+
+/* The arguments on the stack, above BP */
+#define P_BYTES         6(%bp)
+#define P_LAST_COLUMN   10(%bp)
+#define P_LAST_ROW      14(%bp)
+#define P_ORIENTATION   18(%bp)
+
+/* Working words below the saved registers */
+#define L_BITMAP        -10(%bp)        /* near address of the bitmap's far pointer */
+#define L_AREAS         -12(%bp)        /* near address of the two areas' far pointers */
+#define L_ROWS          -14(%bp)
+#define L_STORED        -16(%bp)        /* stored bytes a row */
+#define L_SIZE          -18(%bp)        /* bytes of the turned copy */
+#define L_X_STEP        -20(%bp)
+#define L_BYTE_STEP     -22(%bp)        /* eight pixels' steps: a source byte of zeros */
+#define L_Y_STEP        -24(%bp)
+#define L_ROW_START     -26(%bp)        /* bit index of the row's first pixel */
+#define L_SOURCE        -28(%bp)        /* offset of the row's first source byte */
+#define L_LEFT          -30(%bp)        /* source bytes of the row not yet read */
+#define L_LINES         -32(%bp)        /* source rows after this one */
+#define L_KEEP          -34(%bp)        /* the last byte's bits kept, in AH's place */
+#define L_SENTINEL      -36(%bp)        /* the bit after them */
+#define L_WORDS         28              /* bytes of working words */
+
+#define AREA_BYTES      0x2000
+
+/* bool vgw_turned_copy(hw::FarPtr* bitmap [AX], const hw::FarPtr* areas [DX],
+                        uint16_t rows [CX], uint16_t bytes, uint16_t last_column,
+                        uint16_t last_row, uint8_t orientation)
+
+   Refuses (0) when the orientation is above 7, when the first area's segment
+   is 0, when rows x bytes is not the shape the orientation gives the stored
+   bitmap (width last_column + 1, height last_row + 1, (last_column >> 3) + 1
+   bytes a row) or when a copy would not fit its area of 0x2000 bytes.
+   Orientations 4 to 7 first copy the stored rows, last first, into the
+   second area; 6 is that copy. The others clear `rows` x `bytes` bytes of the
+   first area and set in it, for each 1 bit of the source, the bit whose
+   index (bit 0 the top bit of the area's first byte) is
+   start + x * x_step + y * y_step in 16 bits: a quarter turn swaps the steps
+   along a row and down the rows, a mirror walks a row backwards, a flip the
+   rows. Points `bitmap` at the copy and returns 1. */
+        .section .text.vgw_turned_copy, "ax", @progbits
+        .globl  vgw_turned_copy
+vgw_turned_copy:
+        pushw   %bp
+        movw    %sp, %bp
+        pushw   %si
+        pushw   %di
+        pushw   %bx
+        pushw   %es
+        subw    $L_WORDS, %sp
+        movw    %ax, L_BITMAP
+        movw    %dx, L_AREAS
+        movw    %cx, L_ROWS
+        movb    P_ORIENTATION, %bl
+        cmpb    $7, %bl
+        ja      .Lrefuse
+        movw    %dx, %si
+        cmpw    $0, 2(%si)              /* no ScratchBuffer */
+        je      .Lrefuse
+        movw    P_LAST_COLUMN, %cx
+        movw    P_LAST_ROW, %di
+        movw    %cx, %si
+        shrw    $3, %si
+        incw    %si
+        movw    %si, L_STORED
+        movw    %di, %ax                /* the shape: h rows of the stored bytes, */
+        testb   $1, %bl
+        jz      1f
+        movw    %cx, %ax                /* or w rows of (last_row >> 3) + 1 bytes */
+        movw    %di, %si
+        shrw    $3, %si
+        incw    %si
+1:      incw    %ax
+        cmpw    %ax, L_ROWS
+        jne     .Lrefuse
+        cmpw    %si, P_BYTES
+        jne     .Lrefuse
+        movw    L_ROWS, %ax
+        mulw    %si
+        testw   %dx, %dx
+        jnz     .Lrefuse
+        cmpw    $AREA_BYTES, %ax
+        ja      .Lrefuse
+        movw    %ax, L_SIZE
+        testb   $4, %bl
+        jz      .Lturn
+
+        /* The flipped copy: the last stored row first, into the second area */
+        movw    L_STORED, %bx
+        movw    %bx, %ax
+        mulw    %di                     /* the last row's first byte */
+        testw   %dx, %dx
+        jnz     .Lrefuse
+        movw    $AREA_BYTES, %dx
+        subw    %bx, %dx
+        cmpw    %dx, %ax
+        ja      .Lrefuse
+        movw    L_BITMAP, %si
+        addw    (%si), %ax
+        movw    2(%si), %dx
+        movw    L_AREAS, %si
+        movw    4(%si), %di
+        movw    6(%si), %es
+        movw    %ax, %si
+        movw    %di, %ax                /* the row count: last_row + 1, at least 1 */
+        movw    P_LAST_ROW, %di
+        incw    %di
+        xchgw   %ax, %di
+        pushw   %ds
+        movw    %dx, %ds
+2:      movw    %bx, %cx
+        rep movsb
+        subw    %bx, %si                /* back over the row copied and the one above */
+        subw    %bx, %si
+        decw    %ax
+        jnz     2b
+        popw    %ds
+        movw    L_AREAS, %si
+        movw    L_BITMAP, %di
+        movw    4(%si), %ax
+        movw    %ax, (%di)
+        movw    6(%si), %ax
+        movw    %ax, 2(%di)
+        movb    P_ORIENTATION, %bl
+        cmpb    $6, %bl
+        je      .Ldone
+        xorb    $2, %bl                 /* 4 by half a turn, 5 clockwise, 7 counter-clockwise */
+
+        /* The walk: bit 0 a quarter turn, bit 1 a mirror, the two differing a
+           flip (1 counter-clockwise, 2 half, 3 clockwise) */
+.Lturn: movw    P_BYTES, %ax
+        shlw    $3, %ax                 /* a row of the copy in bits */
+        movw    $1, %dx                 /* the step along a row */
+        xorw    %di, %di                /* the first pixel's bit index */
+        testb   $2, %bl
+        jz      3f
+        negw    %dx
+        movw    P_LAST_COLUMN, %di
+        testb   $1, %bl
+        jz      3f
+        movw    P_LAST_ROW, %di
+3:      movb    %bl, %bh
+        shrb    $1, %bh
+        xorb    %bl, %bh
+        testb   $1, %bh
+        jz      4f
+        movw    L_ROWS, %cx             /* flipped: from the last row up */
+        decw    %cx
+        imulw   %ax, %cx
+        addw    %cx, %di
+        negw    %ax
+4:      testb   $1, %bl
+        jz      5f
+        xchgw   %ax, %dx
+5:      movw    %dx, L_X_STEP
+        shlw    $3, %dx
+        movw    %dx, L_BYTE_STEP
+        movw    %ax, L_Y_STEP
+        movw    %di, L_ROW_START
+
+        /* The copy cleared, then the source walked into it */
+        movw    L_AREAS, %bx
+        movw    2(%bx), %es
+        movw    (%bx), %di
+        movw    L_SIZE, %cx
+        xorb    %al, %al
+        rep stosb
+        movw    (%bx), %di
+        movw    L_BITMAP, %si
+        movw    2(%si), %fs
+        movw    (%si), %ax
+        movw    %ax, L_SOURCE
+        movw    (%bx), %ax
+        movw    %ax, (%si)
+        movw    2(%bx), %ax
+        movw    %ax, 2(%si)
+        movw    P_LAST_ROW, %ax
+        movw    %ax, L_LINES
+        movb    P_LAST_COLUMN, %cl      /* the last byte holds (last_column & 7) + 1 pixels */
+        andb    $7, %cl
+        incb    %cl
+        movw    $0x8000, %ax
+        shrw    %cl, %ax
+        movw    %ax, L_SENTINEL
+        addw    %ax, %ax
+        negw    %ax
+        movw    %ax, L_KEEP
+
+        /* Each source byte's bits are shifted out of AX above a sentinel bit:
+           the byte ends when only the sentinel is left. */
+.Lrow:  movw    L_SOURCE, %si
+        movw    L_ROW_START, %dx
+        movw    L_STORED, %ax
+        movw    %ax, L_LEFT
+.Lbyte: movb    %fs:(%si), %ah
+        incw    %si
+        movb    $0x80, %al              /* the sentinel of a whole byte */
+        decw    L_LEFT
+        jnz     6f
+        andw    L_KEEP, %ax             /* the last byte: its pixels, then the sentinel */
+        orw     L_SENTINEL, %ax
+        jmp     .Lbits
+6:      testb   %ah, %ah
+        jnz     .Lbits
+        addw    L_BYTE_STEP, %dx
+        jmp     .Lbyte
+.Lbits: shlw    $1, %ax
+        jz      .Lbyte_done
+        jnc     7f
+        movw    %dx, %bx                /* the pixel's byte and bit in the copy */
+        shrw    $3, %bx
+        movb    %dl, %cl
+        andb    $7, %cl
+        movb    $0x80, %ch
+        shrb    %cl, %ch
+        orb     %ch, %es:(%bx,%di)
+7:      addw    L_X_STEP, %dx
+        jmp     .Lbits
+.Lbyte_done:
+        cmpw    $0, L_LEFT
+        jnz     .Lbyte
+        movw    L_STORED, %ax
+        addw    %ax, L_SOURCE
+        movw    L_Y_STEP, %ax
+        addw    %ax, L_ROW_START
+        subw    $1, L_LINES
+        jnc     .Lrow
+
+.Ldone: movw    $1, %ax
+        jmp     8f
+.Lrefuse:
+        xorw    %ax, %ax
+8:      leaw    -8(%bp), %sp
+        popw    %es
+        popw    %bx
+        popw    %di
+        popw    %si
+        popw    %bp
+        retl
+
+        .section .note.GNU-stack, "", @progbits
