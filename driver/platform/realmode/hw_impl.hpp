@@ -414,16 +414,17 @@ inline void far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t ste
                        int16_t straight, int16_t turn, int16_t entry_step) {
   int16_t start = x;
   asm volatile(
-      "movw %w[seg], %%fs\n"
-      "1:\n\t"
-      "jcxz 2f\n\t"
+      "movw %w[seg], %%fs\n\t"
+      "jcxz 2f\n"
+      "0:\n\t"
       "testw %%dx, %%dx\n\t"
       "jg 2f\n\t"
-      "addw %[straight], %%dx\n\t"
+      "addw %%ax, %%dx\n\t"
       "incw %%si\n\t"
       "decw %%cx\n\t"
-      "jmp 1b\n"
+      "jnz 0b\n"
       "2:\n\t"
+      "pushw %%ax\n\t"
       "movw %%fs:(%%bx), %%ax\n\t"
       "cmpw %%fs:2(%%bx), %%ax\n\t"
       "jg 4f\n\t"
@@ -439,17 +440,19 @@ inline void far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t ste
       "movw %%di, %%fs:(%%bx)\n\t"
       "movw %%si, %%fs:2(%%bx)\n"
       "5:\n\t"
+      "popw %%ax\n\t"
       "jcxz 9f\n\t"
       "addw %[entry_step], %%bx\n\t"
       "addw %[turn], %%dx\n\t"
       "incw %%si\n\t"
       "movw %%si, %%di\n\t"
       "decw %%cx\n\t"
-      "jmp 1b\n"
+      "jnz 0b\n\t"
+      "jmp 2b\n"
       "9:"
-      : "+b"(entry), "+S"(x), "+D"(start), "+c"(steps), "+d"(term)
-      : [seg] "rm"(segment), [straight] "g"(straight), [turn] "g"(turn), [entry_step] "g"(entry_step)
-      : "eax", "cc", "memory");
+      : "+b"(entry), "+S"(x), "+D"(start), "+c"(steps), "+d"(term), "+a"(straight)
+      : [seg] "rm"(segment), [turn] "g"(turn), [entry_step] "g"(entry_step)
+      : "cc", "memory");
 }
 
 }  // namespace hw
