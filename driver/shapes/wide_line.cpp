@@ -3,6 +3,7 @@
 #include "areas/rectangles.hpp"
 #include "coords/lines.hpp"
 #include "coords/scale.hpp"
+#include "raster/primitives.hpp"
 #include "raster/shape_rows.hpp"
 #include "shapes/magnitude.hpp"
 #include "shapes/pad.hpp"
@@ -122,9 +123,9 @@ int16_t negated_sign(int16_t v) {
 // left mapped. Under OR a segment drawn again changes no pixel, and at
 // divisors above 1 neighbouring lines of a band often map to the same one. A
 // line with both ends in the window is drawn unclipped, so its ends mapped (in
-// the order `line` draws them) say which pixels it sets; such a line already
-// drawn, with the bank it left still mapped, only moves the CurrentPoint: drawn
-// again it would leave everything as it is.
+// the order `line` draws them) say which pixels it sets, and it is drawn from
+// them; such a line already drawn, with the bank it left still mapped, would
+// leave everything as it is (the CurrentPoint is the band's to set). 
 struct DrawnSegments {
   ScreenPoint a[8], b[8];
   uint8_t bank[8];
@@ -163,12 +164,14 @@ void line_once(DrawnSegments& seen, const int16_t* q) {
   }
   for (uint8_t i = 0; i < seen.count; ++i) {
     if (seen.a[i].x == a.x && seen.a[i].y == a.y && seen.b[i].x == b.x && seen.b[i].y == b.y &&
-        seen.bank[i] == g_driver.adapter.bank) {
-      move_to(q[2], q[3]);
+        seen.bank[i] == g_driver.adapter.bank)
       return;
-    }
   }
-  line_of(q);
+  // Drawn as `line` draws it, unclipped.
+  if (a.x == b.x && a.y == b.y)
+    plot_coloured_pixel(a.x, a.y);
+  else
+    draw_segment(a.x, a.y, b.x, b.y);
   seen.a[seen.next] = a;
   seen.b[seen.next] = b;
   seen.bank[seen.next] = g_driver.adapter.bank;
