@@ -71,9 +71,9 @@ vgw_table_rows:
         pushw   %gs
         popw    %es
         movb    %dl, %ah                /* AH: the inversion, for every row */
-.Ltr_row:
         testw   %bp, %bp
         jz      .Ltr_done
+.Ltr_row:
         movw    vgw_tr_entry, %bx
         movw    %fs:(%bx), %si
         movw    %fs:2(%bx), %di
@@ -148,7 +148,8 @@ vgw_table_rows:
         addw    $4, vgw_tr_entry
         subw    $-128, vgw_tr_offset
         decw    %bp
-        jmp     .Ltr_row
+        jnz     .Ltr_row
+        jmp     .Ltr_done
 
 /* Rarer turns, out of the way of the common row. */
 .Ltr_left:
