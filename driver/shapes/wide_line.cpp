@@ -187,7 +187,7 @@ void line_once(DrawnSegments& seen, const int16_t* q) {
 // offsets -(u, v) and (u, v), each with the diagonal that joins it to the next
 // copy inwards (its start or its end moved by one step), stepping in to the
 // centre line; off 0 runs the loop once, on the centre line. The order of the
-// lines changes nothing they draw.
+// lines changes nothing they draw. The CurrentPoint is the caller's to set.
 void diagonal_fill(const int16_t* p, int16_t u, int16_t v, bool inside) {
   const int16_t sx = negated_sign(u), sy = negated_sign(v);
   DrawnSegments seen;
@@ -208,7 +208,8 @@ void diagonal_fill(const int16_t* p, int16_t u, int16_t v, bool inside) {
     u = add16(u, sx);
     v = add16(v, sy);
   } while (v != 0);
-  line_of(p);
+  // The centre line comes last; its segment too is often drawn already.
+  line_once(seen, p);
 }
 
 }  // namespace
