@@ -156,6 +156,9 @@ static_assert(sizeof(VesaWindows) == 8);
 //   -- an x-major edge's runs recorded in a table of (min, max) word pairs:
 //   void      far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t steps, int16_t term,
 //                        int16_t straight, int16_t turn, int16_t entry_step);
+//   -- a y-major edge's points recorded in the same table, a pair a row down:
+//   void      far_y_points(uint16_t segment, uint16_t entry, int16_t x, uint16_t steps, int16_t term,
+//                          int16_t straight, int16_t turn, int16_t step);
 // Span rows:
 //   uint16_t span_rows(uint16_t row, uint16_t rows, const SpanShape& shape);  // `rows` rows from
 //                                    // the row at `row` down, 128 bytes apart, each its partial

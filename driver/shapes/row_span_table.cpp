@@ -46,7 +46,7 @@ bool begin_spans(RowSpanTable& t, int16_t first, int32_t count) {
   return true;
 }
 
-void record_span_run(RowSpanTable& t, int16_t x_from, int16_t x_to, int16_t y) {
+[[gnu::optimize("O2")]] void record_span_run(RowSpanTable& t, int16_t x_from, int16_t x_to, int16_t y) {
   x_from = add16(x_from, t.origin_x);
   x_to = add16(x_to, t.origin_x);
   y = add16(y, t.origin_y);
@@ -68,27 +68,25 @@ void record_span_run(RowSpanTable& t, int16_t x_from, int16_t x_to, int16_t y) {
 
 namespace {
 
-// An x-major Bresenham walk from (x, y) to column end, ending on row y_end,
-// stays on a row until the decision term steps y: the seam records each
-// row's points as one run, when the table's origin is (0, 0) and it holds
-// every row the walk passes. False, with nothing recorded, otherwise.
-//
-// The walk passes only the rows from y to y_end when its terms cannot wrap:
-// at most 0x3FFF columns, and no more rows than columns. Longer walks (only
-// hostile coordinates make them) wrap their terms as the point-by-point walk
-// does, and may wander off the table's rows: they take that walk, which
-// checks every point.
-bool walk_x_runs(RowSpanTable& t, int16_t x, int16_t y, int16_t end, int16_t y_end, int16_t d,
-                 int16_t straight, int16_t diagonal, int16_t step) {
-  const int16_t top = y < y_end ? y : y_end, bottom = y < y_end ? y_end : y;
-  const int16_t columns = sub16(end, x), rows = sub16(bottom, top);
-  if (columns < 0 || columns > 0x3FFF || rows < 0 || rows > columns) return false;
+// A Bresenham walk along its major axis m from a to b (a[m] <= b[m]) whose
+// terms cannot wrap passes only the rows between its ends: the seam then
+// records an x-major walk's points a run a row, a y-major walk's a point a
+// row, when the table's origin is (0, 0) and it holds every row the walk
+// passes. False, with nothing recorded, otherwise.
+bool walk_runs(RowSpanTable& t, uint8_t m, const int16_t* a, const int16_t* b, int16_t steps, int16_t d,
+               int16_t straight, int16_t diagonal, int16_t step) {
+  const int16_t top = a[1] < b[1] ? a[1] : b[1], bottom = a[1] < b[1] ? b[1] : a[1];
   if ((t.origin_x | t.origin_y) != 0 || top < t.first || bottom > t.last) return false;
   const int16_t low = sub16(top, t.first), high = sub16(bottom, t.first);
   if (low < t.low) t.low = low;
   if (high > t.high) t.high = high;
-  hw::far_x_runs(g_driver.state.scratch.segment, static_cast<uint16_t>(sub16(y, t.first) << 2), x,
-                 as_unsigned(sub16(end, x)), d, straight, diagonal, static_cast<int16_t>(step * 4));
+  const uint16_t entry = static_cast<uint16_t>(sub16(a[1], t.first) << 2);
+  if (m == 0) {
+    hw::far_x_runs(g_driver.state.scratch.segment, entry, a[0], as_unsigned(steps), d, straight, diagonal,
+                   static_cast<int16_t>(step * 4));
+  } else {
+    hw::far_y_points(g_driver.state.scratch.segment, entry, a[0], as_unsigned(steps), d, straight, diagonal, step);
+  }
   return true;
 }
 
@@ -112,10 +110,16 @@ void walk_points(RowSpanTable& t, const int16_t* from, const int16_t* to, bool r
   if (minor < 0) minor = sub16(0, minor), step = -1;
   const int16_t straight = add16(minor, minor), diagonal = sub16(straight, add16(major, major));
   int16_t d = sub16(straight, major);
+  // A walk of at most 0x3FFF steps, and no more across than along, cannot
+  // wrap its terms; longer walks (only hostile coordinates make them) wrap
+  // them as the point-by-point walk does, and may wander off the table's
+  // rows: they take that walk, which checks every point. So does a walk the
+  // seam cannot take; each entry comes out as the seam leaves it.
+  if (!rounded && as_unsigned(major) <= 0x3FFF && as_unsigned(minor) <= as_unsigned(major) &&
+      walk_runs(t, m, a, b, major, d, straight, diagonal, step))
+    return;
   if (major == 0) major = 1;  // a single point
   int16_t p[2] = {a[0], a[1]};
-  // Otherwise point by point, which leaves each entry as the runs would.
-  if (m == 0 && !rounded && walk_x_runs(t, a[0], a[1], b[0], b[1], d, straight, diagonal, step)) return;
   for (int16_t k = 0;; k = add16(k, 1)) {
     if (rounded)
       p[n] = add16(a[n], static_cast<int16_t>((mul32(k, across) + (major >> 1)) / major));

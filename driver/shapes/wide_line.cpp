@@ -3,6 +3,7 @@
 #include "areas/rectangles.hpp"
 #include "coords/lines.hpp"
 #include "coords/scale.hpp"
+#include "raster/primitives.hpp"
 #include "raster/shape_rows.hpp"
 #include "shapes/magnitude.hpp"
 #include "shapes/pad.hpp"
@@ -122,14 +123,19 @@ int16_t negated_sign(int16_t v) {
 // left mapped. Under OR a segment drawn again changes no pixel, and at
 // divisors above 1 neighbouring lines of a band often map to the same one. A
 // line with both ends in the window is drawn unclipped, so its ends mapped (in
-// the order `line` draws them) say which pixels it sets; such a line already
-// drawn, with the bank it left still mapped, only moves the CurrentPoint: drawn
-// again it would leave everything as it is.
+// the order `line` draws them) say which pixels it sets, and it is drawn from
+// them; such a line already drawn, with the bank it left still mapped, would
+// leave everything as it is (the CurrentPoint is the band's to set). 
 struct DrawnSegments {
-  ScreenPoint a[8], b[8];
+  uint32_t a[8], b[8];  // each end's x and y as one word pair, compared at once
   uint8_t bank[8];
   uint8_t count = 0, next = 0;
+  bool inside;  // the band's corners, and so every line's ends, lie in the window
 };
+
+uint32_t packed(ScreenPoint p) {
+  return static_cast<uint32_t>(as_unsigned(p.x)) | static_cast<uint32_t>(as_unsigned(p.y)) << 16;
+}
 
 bool inside_window(int16_t x, int16_t y) {
   const DrawState& s = g_driver.state;
@@ -137,8 +143,8 @@ bool inside_window(int16_t x, int16_t y) {
 }
 
 void line_once(DrawnSegments& seen, const int16_t* q) {
-  if (g_driver.state.raster_op != kRasterOr || !inside_window(q[0], q[1]) ||
-      !inside_window(q[2], q[3])) {
+  if (g_driver.state.raster_op != kRasterOr ||
+      (!seen.inside && (!inside_window(q[0], q[1]) || !inside_window(q[2], q[3])))) {
     line_of(q);
     return;
   }
@@ -161,16 +167,17 @@ void line_once(DrawnSegments& seen, const int16_t* q) {
     a = b;
     b = t;
   }
+  const uint32_t pa = packed(a), pb = packed(b);
   for (uint8_t i = 0; i < seen.count; ++i) {
-    if (seen.a[i].x == a.x && seen.a[i].y == a.y && seen.b[i].x == b.x && seen.b[i].y == b.y &&
-        seen.bank[i] == g_driver.adapter.bank) {
-      move_to(q[2], q[3]);
-      return;
-    }
+    if (seen.a[i] == pa && seen.b[i] == pb && seen.bank[i] == g_driver.adapter.bank) return;
   }
-  line_of(q);
-  seen.a[seen.next] = a;
-  seen.b[seen.next] = b;
+  // Drawn as `line` draws it, unclipped.
+  if (a.x == b.x && a.y == b.y)
+    plot_coloured_pixel(a.x, a.y);
+  else
+    draw_segment(a.x, a.y, b.x, b.y);
+  seen.a[seen.next] = pa;
+  seen.b[seen.next] = pb;
   seen.bank[seen.next] = g_driver.adapter.bank;
   seen.next = static_cast<uint8_t>((seen.next + 1) & 7);
   if (seen.count < 8) ++seen.count;
@@ -180,10 +187,11 @@ void line_once(DrawnSegments& seen, const int16_t* q) {
 // offsets -(u, v) and (u, v), each with the diagonal that joins it to the next
 // copy inwards (its start or its end moved by one step), stepping in to the
 // centre line; off 0 runs the loop once, on the centre line. The order of the
-// lines changes nothing they draw.
-void diagonal_fill(const int16_t* p, int16_t u, int16_t v) {
+// lines changes nothing they draw. The CurrentPoint is the caller's to set.
+void diagonal_fill(const int16_t* p, int16_t u, int16_t v, bool inside) {
   const int16_t sx = negated_sign(u), sy = negated_sign(v);
   DrawnSegments seen;
+  seen.inside = inside;
   // Both loops stay rolled: unrolled they cost 200 bytes and save little.
   do {
 #pragma GCC unroll 1
@@ -200,7 +208,8 @@ void diagonal_fill(const int16_t* p, int16_t u, int16_t v) {
     u = add16(u, sx);
     v = add16(v, sy);
   } while (v != 0);
-  line_of(p);
+  // The centre line comes last; its segment too is often drawn already.
+  line_once(seen, p);
 }
 
 }  // namespace
@@ -250,7 +259,7 @@ void wide_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t width, ui
       if (!oblique) {
         fill_rect(lo[0], lo[1], hi[0], hi[1]);
       } else if (diagonal) {
-        diagonal_fill(p, o[0], o[1]);
+        diagonal_fill(p, o[0], o[1], inside_window(lo[0], lo[1]) && inside_window(hi[0], hi[1]));
       } else {
         scan_fill(c);
       }

@@ -131,6 +131,32 @@ inline void far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t ste
   }
 }
 
+// ---- The points of a y-major edge in a table of spans (as the real image's) ----
+inline void far_y_points(uint16_t segment, uint16_t entry, int16_t x, uint16_t steps, int16_t term,
+                         int16_t straight, int16_t turn, int16_t step) {
+  for (;;) {
+    const FarPtr lo{entry, segment}, hi{static_cast<uint16_t>(entry + 2), segment};
+    const int16_t min = static_cast<int16_t>(far_read16(lo));
+    if (min > static_cast<int16_t>(far_read16(hi))) {
+      far_write16(lo, static_cast<uint16_t>(x));
+      far_write16(hi, static_cast<uint16_t>(x));
+    } else if (x < min) {
+      far_write16(lo, static_cast<uint16_t>(x));
+    } else if (x > static_cast<int16_t>(far_read16(hi))) {
+      far_write16(hi, static_cast<uint16_t>(x));
+    }
+    if (steps == 0) return;
+    entry = static_cast<uint16_t>(entry + 4);
+    --steps;
+    if (term > 0) {
+      term = static_cast<int16_t>(term + turn);
+      x = static_cast<int16_t>(x + step);
+    } else {
+      term = static_cast<int16_t>(term + straight);
+    }
+  }
+}
+
 }  // namespace hw
 
 // Line walks: the twins of the real image's assembly (platform/native/line_walk.hpp).

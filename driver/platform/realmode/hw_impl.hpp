@@ -414,16 +414,17 @@ inline void far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t ste
                        int16_t straight, int16_t turn, int16_t entry_step) {
   int16_t start = x;
   asm volatile(
-      "movw %w[seg], %%fs\n"
-      "1:\n\t"
-      "jcxz 2f\n\t"
+      "movw %w[seg], %%fs\n\t"
+      "jcxz 2f\n"
+      "0:\n\t"
       "testw %%dx, %%dx\n\t"
       "jg 2f\n\t"
-      "addw %[straight], %%dx\n\t"
+      "addw %%ax, %%dx\n\t"
       "incw %%si\n\t"
       "decw %%cx\n\t"
-      "jmp 1b\n"
+      "jnz 0b\n"
       "2:\n\t"
+      "pushw %%ax\n\t"
       "movw %%fs:(%%bx), %%ax\n\t"
       "cmpw %%fs:2(%%bx), %%ax\n\t"
       "jg 4f\n\t"
@@ -439,16 +440,65 @@ inline void far_x_runs(uint16_t segment, uint16_t entry, int16_t x, uint16_t ste
       "movw %%di, %%fs:(%%bx)\n\t"
       "movw %%si, %%fs:2(%%bx)\n"
       "5:\n\t"
+      "popw %%ax\n\t"
       "jcxz 9f\n\t"
       "addw %[entry_step], %%bx\n\t"
       "addw %[turn], %%dx\n\t"
       "incw %%si\n\t"
       "movw %%si, %%di\n\t"
       "decw %%cx\n\t"
+      "jnz 0b\n\t"
+      "jmp 2b\n"
+      "9:"
+      : "+b"(entry), "+S"(x), "+D"(start), "+c"(steps), "+d"(term), "+a"(straight)
+      : [seg] "rm"(segment), [turn] "g"(turn), [entry_step] "g"(entry_step)
+      : "cc", "memory");
+}
+
+}  // namespace hw
+
+// ---- The points of a y-major edge in a table of spans ---------------------
+// The table as for far_x_runs. The walk starts at column x on the row whose
+// pair is at `entry` and takes `steps` steps down, a pair (4 bytes) a row:
+// at each, a term above 0 moves x by `step` (the term takes `turn`), else the
+// term takes `straight`. Each point widens its row's pair to take it in.
+namespace hw {
+
+inline void far_y_points(uint16_t segment, uint16_t entry, int16_t x, uint16_t steps, int16_t term,
+                         int16_t straight, int16_t turn, int16_t step) {
+  asm volatile(
+      "movw %w[seg], %%fs\n"
+      "1:\n\t"
+      "movw %%fs:(%%bx), %%ax\n\t"
+      "cmpw %%fs:2(%%bx), %%ax\n\t"
+      "jg 4f\n\t"
+      "cmpw %%ax, %%si\n\t"
+      "jge 3f\n\t"
+      "movw %%si, %%fs:(%%bx)\n\t"
+      "jmp 5f\n"
+      "3:\n\t"
+      "cmpw %%fs:2(%%bx), %%si\n\t"
+      "jle 5f\n\t"
+      "movw %%si, %%fs:2(%%bx)\n\t"
+      "jmp 5f\n"
+      "4:\n\t"
+      "movw %%si, %%fs:(%%bx)\n\t"
+      "movw %%si, %%fs:2(%%bx)\n"
+      "5:\n\t"
+      "jcxz 9f\n\t"
+      "addw $4, %%bx\n\t"
+      "decw %%cx\n\t"
+      "testw %%dx, %%dx\n\t"
+      "jg 6f\n\t"
+      "addw %[straight], %%dx\n\t"
+      "jmp 1b\n"
+      "6:\n\t"
+      "addw %[turn], %%dx\n\t"
+      "addw %[step], %%si\n\t"
       "jmp 1b\n"
       "9:"
-      : "+b"(entry), "+S"(x), "+D"(start), "+c"(steps), "+d"(term)
-      : [seg] "rm"(segment), [straight] "g"(straight), [turn] "g"(turn), [entry_step] "g"(entry_step)
+      : "+b"(entry), "+S"(x), "+c"(steps), "+d"(term)
+      : [seg] "rm"(segment), [straight] "g"(straight), [turn] "g"(turn), [step] "g"(step)
       : "eax", "cc", "memory");
 }
 

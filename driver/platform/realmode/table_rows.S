@@ -27,8 +27,6 @@ vgw_tr_offset:
         .skip   2
 vgw_tr_shift:
         .skip   2
-vgw_tr_invert:                  /* 0xFF under AND, else 0 */
-        .skip   1
 vgw_tr_store:                   /* 1 under OR and AND: whole bytes written without a read */
         .skip   1
 
@@ -65,17 +63,17 @@ vgw_table_rows:
 1:      cmpb    $0x10, %al
         jne     2f
         incb    %dh
-2:      movb    %dl, vgw_tr_invert
-        movb    %dh, vgw_tr_store
+2:      movb    %dh, vgw_tr_store
         movb    T_READY(%si), %cl
         movw    T_COUNT(%si), %bp
         pushw   %bp
         pushw   %es
         pushw   %gs
         popw    %es
-.Ltr_row:
+        movb    %dl, %ah                /* AH: the inversion, for every row */
         testw   %bp, %bp
         jz      .Ltr_done
+.Ltr_row:
         movw    vgw_tr_entry, %bx
         movw    %fs:(%bx), %si
         movw    %fs:2(%bx), %di
@@ -88,18 +86,15 @@ vgw_table_rows:
         testw   %di, %di
         js      .Ltr_next
         testw   %si, %si
-        jns     3f
-        xorw    %si, %si
-3:      cmpw    $1023, %di
-        jle     4f
-        movw    $1023, %di
-4:      testb   %cl, %cl
+        js      .Ltr_left
+.Ltr_cut_left:
+        cmpw    $1023, %di
+        jg      .Ltr_right
+.Ltr_cut_right:
+        testb   %cl, %cl
         jz      .Ltr_done
 /* The row: BX its first byte, DL the lead mask, DH the tail mask (0xFF:
-   none), DI the whole bytes, AH the inversion. */
-        movw    %si, %bx
-        shrw    $3, %bx
-        addw    vgw_tr_offset, %bx
+   none), DI the whole bytes. */
         movw    %si, %cx
         andb    $7, %cl
         movb    $0xFF, %dl
@@ -109,14 +104,14 @@ vgw_table_rows:
         movb    $0x7F, %dh
         shrb    %cl, %dh
         notb    %dh
+        movw    %si, %bx
+        shrw    $3, %bx
+        addw    vgw_tr_offset, %bx
         shrw    $3, %si
         shrw    $3, %di
         subw    %si, %di
-        jnz     5f
-        andb    %dh, %dl
-        movb    $0xFF, %dh
+        jz      .Ltr_one
 5:      incw    %di
-        movb    vgw_tr_invert, %ah
         cmpb    $0xFF, %dl
         je      6f
         movb    %dl, %al
@@ -153,7 +148,20 @@ vgw_table_rows:
         addw    $4, vgw_tr_entry
         subw    $-128, vgw_tr_offset
         decw    %bp
-        jmp     .Ltr_row
+        jnz     .Ltr_row
+        jmp     .Ltr_done
+
+/* Rarer turns, out of the way of the common row. */
+.Ltr_left:
+        xorw    %si, %si
+        jmp     .Ltr_cut_left
+.Ltr_right:
+        movw    $1023, %di
+        jmp     .Ltr_cut_right
+.Ltr_one:
+        andb    %dh, %dl
+        movb    $0xFF, %dh
+        jmp     5b
 
 .Ltr_done:
         popw    %es
