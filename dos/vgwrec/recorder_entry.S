@@ -52,7 +52,7 @@ vgw_notice:
 
 #include "driver/frame/far_entries.inc"
 
-/* In: AX = slot, the host's SS:SP at the near return into the far entry, the
+/* In: AL = slot, the host's SS:SP at the near return into the far entry, the
    far return above it and the argument words above that. Out: AX and DX as
    the driver (or the recorder's do-nothing answer) gave them; every other
    register, all 32 bits, the segment registers and the flags as the host had
@@ -80,7 +80,7 @@ common_entry:
         movw    %dx, %es
         cld
 
-        movzwl  %ax, %eax               /* slot */
+        movzbl  %al, %eax               /* slot */
         calll   vgwrec_call             /* recorder.cpp: DX in the high half of EAX */
         movw    %ax, SAVED_AX
         shrl    $16, %eax

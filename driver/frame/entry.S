@@ -59,7 +59,7 @@ vgw_notice:
         /* 0x73: FunctionTable, the offset of each slot's far entry */
 #include "far_entries.inc"
 
-/* In: AX = slot, the host's SS:SP pointing at the near return into the
+/* In: AL = slot, the host's SS:SP pointing at the near return into the
    slot's far entry, its far return address above that, and the argument
    words above it. Out: AX and DX the result, every other register (all 32
    bits), every segment register and the flags as the host had them.
@@ -91,7 +91,7 @@ common_entry:
         movw    window_segment, %gs
         cld
 
-        andl    $0xFFFF, %eax           /* slot (an AND takes a clock less than MOVZX) */
+        andl    $0xFF, %eax             /* slot (an AND takes a clock less than MOVZX) */
         /* The handler's 32-bit return takes a 16-bit call's address and the
            zero word above it: the table holds a word a slot
            (frame/dispatch.cpp). */

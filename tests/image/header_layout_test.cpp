@@ -128,15 +128,15 @@ TEST_P(HeaderLayoutTest, FunctionTablePointsAtEachSlotsOwnFarEntry) {
     const uint16_t entry = word(kTableOffset + 2 * slot);
     ASSERT_GT(entry, kEntryOffset) << "slot " << slot;
     ASSERT_LT(entry + 2u, code_end) << "slot " << slot;
-    // The entry names its slot in AL (MOV AX, imm16) before the common entry.
-    EXPECT_EQ(byte(entry), 0xB8) << "slot " << slot;
+    // The entry names its slot in AL (MOV AL, imm8) before the common entry.
+    EXPECT_EQ(byte(entry), 0xB0) << "slot " << slot;
     EXPECT_EQ(byte(entry + 1), slot) << "slot " << slot;
   }
-  EXPECT_EQ(byte(kEntryOffset), 0xB8);
+  EXPECT_EQ(byte(kEntryOffset), 0xB0);
   EXPECT_EQ(byte(kEntryOffset + 1), vgw::kEntrySlot);
 }
 
-// Each far entry is MOV AX, slot; CALL the common entry; RETF removing its
+// Each far entry is MOV AL, slot; CALL the common entry; RETF removing its
 // slot's words, which are the words the host side knows for the slot
 // (vgw_slot_words).
 TEST_P(HeaderLayoutTest, EachFarEntryRemovesItsSlotsWords) {
@@ -145,14 +145,14 @@ TEST_P(HeaderLayoutTest, EachFarEntryRemovesItsSlotsWords) {
     const uint32_t entry = slot == vgw::kEntrySlot ? kEntryOffset : word(kTableOffset + 2 * slot);
     const uint8_t n = vgw_slot_words[slot];
     EXPECT_LE(n, 9);
-    EXPECT_EQ(byte(entry), 0xB8);  // MOV AX, the slot
-    EXPECT_EQ(word(entry + 1), slot);
-    EXPECT_EQ(byte(entry + 3), 0xE8);  // CALL rel16
+    EXPECT_EQ(byte(entry), 0xB0);  // MOV AL, the slot
+    EXPECT_EQ(byte(entry + 1), slot);
+    EXPECT_EQ(byte(entry + 2), 0xE8);  // CALL rel16
     if (n == 0) {
-      EXPECT_EQ(byte(entry + 6), 0xCB);
+      EXPECT_EQ(byte(entry + 5), 0xCB);
     } else {
-      EXPECT_EQ(byte(entry + 6), 0xCA);
-      EXPECT_EQ(word(entry + 7), 2 * n);
+      EXPECT_EQ(byte(entry + 5), 0xCA);
+      EXPECT_EQ(word(entry + 6), 2 * n);
     }
   }
   EXPECT_EQ(vgw_slot_words[vgw::kEntrySlot], 2);  // driver_entry: one far pointer
