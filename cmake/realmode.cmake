@@ -48,10 +48,11 @@ set(vgw_rm_file_opts
   "frame/lifecycle.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
   "raster/frame_mode.cpp=-Oz ${vgw_rm_lean} -fno-shrink-wrap"
   "shapes/row_span_table.cpp=-Oz ${vgw_rm_lean} -fno-tree-loop-optimize -fno-shrink-wrap -fno-optimize-sibling-calls"
-  "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean}"
+  "shapes/pad.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-tree-coalesce-vars -fno-tree-ter"
+  "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-if-conversion -fno-move-loop-invariants -fno-tree-coalesce-vars -fno-shrink-wrap"
   "shapes/wide_line.cpp=-Oz -fno-tree-sra"
   "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im"
-  "text/stroke_text.cpp=-Oz ${vgw_rm_lean}")
+  "text/stroke_text.cpp=-Oz ${vgw_rm_lean} -fno-code-hoisting")
 # The far entry keeps every register of the host (PUSHAD) before it calls a
 # slot's handler through the handler table, so the handlers in the dispatcher
 # need not keep them: with EBX, ESI and EDI free, they save nothing. The

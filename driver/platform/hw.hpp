@@ -84,9 +84,9 @@ static_assert(sizeof(DiscRows) == 82);
 // writes, which the walk keeps (in the real image, in the assembly's own
 // data, read by its layout there; platform/realmode/hw_impl.hpp checks it).
 struct StrokePen {
-  const uint16_t* words;  // the font's movement words, by index
+  const uint16_t* words;  // the font's movements, by index: dx * 2 + draws, dy << 8
   const uint8_t* bank;    // where the driver keeps the bank it has mapped
-  const uint16_t* index;  // the font's index: code c's list lies index[c] bytes from index
+  const uint8_t* index;   // the font's index: code c's list lies at index + 8c + index[c - 10]
   FarPtr chars;           // the characters
   int16_t x, y;           // the pen's start, in units from the window's corner
   uint16_t segment;       // the scale table's segment; 0: no table, a unit is a pixel

@@ -16,6 +16,8 @@ void stroke_font_fault_code_without_a_list();
 void stroke_font_fault_character_leaves_its_cell();
 void stroke_font_fault_character_does_not_end_8_units_right();
 void stroke_font_fault_distinct_word_count_changed();
+void stroke_font_fault_lists_out_of_order();
+void stroke_font_fault_list_too_far_from_its_place();
 
 namespace {
 
@@ -407,21 +409,37 @@ inline constexpr uint16_t kStrokeBytes = sizeof(kStrokeSource) / sizeof(kStrokeS
 inline constexpr uint8_t kSpace = 0x20;
 inline constexpr uint8_t kFirstSharedMain = 0x16, kFirstSharedAlternate = 0x1B;
 
-// The main index, then the alternate index, then the lists: each entry of
-// the indexes is the offset of its list from the table's start.
+// Each list once, in the order of the source: the main symbols 0x00 to 0x15,
+// the printable characters 0x20 to 0x7F, the alternate symbols 0x00 to 0x1A.
+// The codes between share the space's list.
+inline constexpr uint8_t kLists = kFirstSharedMain + (kMainGlyphs - kSpace) + kFirstSharedAlternate;
+static_assert(kSpace - kPrintableEntryBias == kFirstSharedMain, "the printable lists follow the symbols");
+constexpr uint8_t entry_of(bool alternate, uint8_t code) {
+  if (alternate) return code < kFirstSharedAlternate ? static_cast<uint8_t>(kFirstSharedMain + kMainGlyphs - kSpace + code) : kFirstSharedMain;
+  if (code < kFirstSharedMain) return code;
+  return code < kSpace ? kFirstSharedMain : static_cast<uint8_t>(code - kPrintableEntryBias);
+}
+
+// The index, then the lists: list e starts at 8 * e + index[e] + kListBias
+// bytes from the table's start, so that for a printable code c (entry c - 10)
+// it is 8 * c + index[c - 10].
 struct StrokeListTable {
-  uint16_t index[kMainGlyphs + kAlternateGlyphs];
+  uint8_t index[kLists];
   uint8_t lists[kStrokeBytes];
 };
-inline constexpr uint16_t kIndexBytes = sizeof(StrokeListTable::index);
+inline constexpr int16_t kListBias = 8 * kPrintableEntryBias;
 
-// What the packing makes: the table of lists and the distinct words, which
-// the image holds apart, each once.
+// What the packing makes: the table of lists and the distinct movements,
+// which the image holds apart, each once.
 struct StrokeFontTable {
   StrokeListTable table;
   StrokeWordTable distinct;
   uint16_t count;
 };
+
+consteval uint16_t list_offset(const StrokeFontTable& font, uint8_t e) {
+  return static_cast<uint16_t>(8 * e + font.table.index[e] + kListBias - kLists);
+}
 
 // A printable character stays in its cell: x from 0 to 8, y from the cap
 // line (-7) to the descender line (2), and it ends at (8, 0).
@@ -429,21 +447,26 @@ consteval void check_character(const StrokeFontTable& font, const uint8_t* list)
   int16_t x = 0, y = 0;
   for (; *list != 0; ++list) {
     const uint16_t w = font.distinct.word[*list];
-    x = static_cast<int16_t>(x + pen_dx(w));
-    y = static_cast<int16_t>(y + pen_dy(w));
+    x = static_cast<int16_t>(x + stored_dx(w));
+    y = static_cast<int16_t>(y + stored_dy(w));
     if (x < kCellLeft || x > kCellRight || y < kCellTop || y > kCellBottom)
       stroke_font_fault_character_leaves_its_cell();
   }
   if (x != kCellRight || y != 0) stroke_font_fault_character_does_not_end_8_units_right();
 }
 
-// The index of a movement word in the distinct words, added in the order of
-// first use; index 0 is the end word.
+// The index of a movement word in the distinct movements, added in the order
+// of first use and stored as the walk reads it; index 0 is the end.
 consteval uint8_t word_index(StrokeWordTable& distinct, uint16_t& count, uint16_t w) {
+  const int16_t dx = pen_dx(w), dy = pen_dy(w);
+  if (dx < -64 || dx > 63) stroke_font_fault_pen_movement_out_of_range();
+  const uint16_t stored = static_cast<uint16_t>(((static_cast<uint16_t>(dx) << 1) & 0xFE) |
+                                                ((w & kPenDraws) ? 1 : 0) |
+                                                ((static_cast<uint16_t>(dy) & 0xFF) << 8));
   for (uint16_t i = 0; i < count; ++i)
-    if (distinct.word[i] == w) return static_cast<uint8_t>(i);
+    if (distinct.word[i] == stored) return static_cast<uint8_t>(i);
   if (count == kStrokeWordCount) stroke_font_fault_distinct_word_count_changed();
-  distinct.word[count] = w;
+  distinct.word[count] = stored;
   return static_cast<uint8_t>(count++);
 }
 
@@ -451,6 +474,7 @@ consteval StrokeFontTable pack_strokes() {
   StrokeFontTable font{};
   bool has_main[kMainGlyphs] = {}, has_alternate[kAlternateGlyphs] = {};
   uint16_t out = 0, distinct = 1;  // word 0, the end word, is index 0
+  uint8_t lists = 0;
   bool first = true;
   for (uint32_t item : kStrokeSource) {
     if (item < kMainTag) {
@@ -461,30 +485,28 @@ consteval StrokeFontTable pack_strokes() {
     first = false;
     const bool alternate = (item & kAlternateTag) != 0;
     const uint8_t code = static_cast<uint8_t>(item & 0xFF);
-    if (code >= (alternate ? kFirstSharedAlternate : kMainGlyphs))
+    if (code >= (alternate ? kFirstSharedAlternate : kMainGlyphs) ||
+        (!alternate && code >= kFirstSharedMain && code < kSpace))
       stroke_font_fault_list_for_a_shared_code();
     bool& seen = alternate ? has_alternate[code] : has_main[code];
     if (seen) stroke_font_fault_list_defined_twice();
     seen = true;
-    font.table.index[alternate ? kMainGlyphs + code : code] = static_cast<uint16_t>(kIndexBytes + out);
+    const uint8_t e = entry_of(alternate, code);
+    if (e != lists++) stroke_font_fault_lists_out_of_order();
+    const int16_t stored = static_cast<int16_t>(kLists + out - 8 * e - kListBias);
+    if (stored < 0 || stored > 0xFF) stroke_font_fault_list_too_far_from_its_place();
+    font.table.index[e] = static_cast<uint8_t>(stored);
   }
   font.table.lists[out++] = 0;
   font.count = distinct;
-  for (uint8_t g = kFirstSharedMain; g < kSpace; ++g) {
-    if (has_main[g]) stroke_font_fault_list_for_a_shared_code();
-    has_main[g] = true;
-    font.table.index[g] = font.table.index[kSpace];
-  }
-  for (uint8_t g = kFirstSharedAlternate; g < kAlternateGlyphs; ++g) {
-    has_alternate[g] = true;
-    font.table.index[kMainGlyphs + g] = font.table.index[kSpace];
-  }
+  for (uint8_t g = kFirstSharedMain; g < kSpace; ++g) has_main[g] = true;
+  for (uint8_t g = kFirstSharedAlternate; g < kAlternateGlyphs; ++g) has_alternate[g] = true;
   for (bool seen : has_main)
     if (!seen) stroke_font_fault_code_without_a_list();
   for (bool seen : has_alternate)
     if (!seen) stroke_font_fault_code_without_a_list();
   for (uint8_t g = kSpace; g < kMainGlyphs; ++g)
-    check_character(font, &font.table.lists[font.table.index[g] - kIndexBytes]);
+    check_character(font, &font.table.lists[list_offset(font, entry_of(false, g))]);
   return font;
 }
 
@@ -497,12 +519,13 @@ constinit const StrokeListTable StrokeFont = kPacked.table;
 
 constinit const StrokeWordTable StrokeWords = kPacked.distinct;
 
-const uint16_t* stroke_index() {
+const uint8_t* stroke_index() {
   return StrokeFont.index;
 }
 
 const uint8_t* stroke_list(uint8_t g, bool alternate) {
-  return reinterpret_cast<const uint8_t*>(&StrokeFont) + StrokeFont.index[alternate ? kMainGlyphs + g : g];
+  const uint8_t e = entry_of(alternate, g);
+  return reinterpret_cast<const uint8_t*>(&StrokeFont) + (8 * e + StrokeFont.index[e] + kListBias);
 }
 
 }  // namespace vgw

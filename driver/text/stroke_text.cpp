@@ -51,9 +51,9 @@ bool corner_inside(int16_t dx, int16_t dy, bool mapped) {
 // movement multiplied by m, its product kept to 16 bits.
 void draw_strokes(const uint8_t* list, int16_t m) {
   for (; *list != 0; ++list) {
-    const uint16_t w = stroke_word(*list);
-    const int16_t ddx = mul16(pen_dx(w), m), ddy = mul16(pen_dy(w), m);
-    if (w & kPenDraws) {
+    const uint16_t w = StrokeWords.word[*list];
+    const int16_t ddx = mul16(stored_dx(w), m), ddy = mul16(stored_dy(w), m);
+    if (stored_draws(w)) {
       line_rel(ddx, ddy);
     } else {
       move_rel(ddx, ddy);

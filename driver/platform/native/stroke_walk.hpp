@@ -132,13 +132,12 @@ inline void stroke_walk() {
   FarPtr at = pen.chars;
   for (uint8_t k = pen.count; k != 0; --k, at.offset = static_cast<uint16_t>(at.offset + 1)) {
     const uint8_t c = static_cast<uint8_t>(far_read8(at) & 0x7F);
-    const uint8_t* list = reinterpret_cast<const uint8_t*>(pen.index) + pen.index[c];
+    const uint8_t* list = pen.index + (8 * c + pen.index[c - 10]);
     for (; *list != 0; ++list) {
       const uint16_t w = pen.words[*list];
-      const int16_t dx = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int8_t>(w & 0xFF)) << pen.shift);
-      const int16_t dy = static_cast<int16_t>(
-          static_cast<uint16_t>(static_cast<int8_t>((w >> 7) & 0xFE) >> 1) << pen.shift);
-      const bool draws = (w & 0x8000) != 0;
+      const int16_t dx = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int8_t>(w & 0xFF) >> 1) << pen.shift);
+      const int16_t dy = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int8_t>(w >> 8)) << pen.shift);
+      const bool draws = (w & 1) != 0;
       if (!mapped) {
         if (draws) load_colour(pen, loaded), stroke_draw(pen, x, y, dx, dy);
         x = add16(x, dx), y = add16(y, dy);

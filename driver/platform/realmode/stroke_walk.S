@@ -25,11 +25,11 @@
         .balign 4
         .globl  vgw_stroke_pen
 vgw_stroke_pen:
-vgw_stroke_words:       /* the table of movement words */
+vgw_stroke_words:       /* the table of movements: dx * 2 + draws, dy << 8 */
         .skip   4
 vgw_stroke_bank:        /* where the driver keeps the mapped bank */
         .skip   4
-vgw_stroke_index:       /* the font's index, its lists behind it */
+vgw_stroke_index:       /* the font's index, a byte a list, its lists behind it */
         .skip   4
 vgw_stroke_chars:       /* the characters left: offset, segment */
         .skip   4
@@ -92,13 +92,12 @@ vgw_stroke_entry:       /* the loop of a stroke walked down */
         movw    (%bx), %dx
         movb    vgw_stroke_shift, %cl
         movb    %dl, %al
+        sarb    $1, %al                 /* CF: the pen draws */
+        sbbb    %bl, %bl
         cbtw
         shlw    %cl, %ax
-        xchgw   %ax, %dx                /* DX dx, AH dy and the draw bit */
+        xchgw   %ax, %dx                /* DX dx, AH dy */
         movb    %ah, %al
-        addb    %al, %al
-        sbbb    %bl, %bl
-        sarb    $1, %al
         cbtw
         shlw    %cl, %ax
 .endm
@@ -122,9 +121,9 @@ vgw_stroke_entry:       /* the loop of a stroke walked down */
    Walks the stroke lists of the pen's characters, each list the one the
    font's index gives the character (bit 7 cleared), the next character's
    from where the last left the pen. A list is a run of movement indexes up
-   to a 0, each the index of a word in the pen's table: dx in bits 0-7 and
-   dy in bits 8-14 (both signed), shifted left by the pen's shift; bit 15
-   set draws from the pen to its new place. The pen's colour is loaded
+   to a 0, each the index of a word in the pen's table: dx times 2 in bits
+   0-7, plus 1 when it draws from the pen to its new place, and dy in bits
+   8-15 (both signed), shifted left by the pen's shift. The pen's colour is loaded
    before the first stroke that is drawn (or, for a mapped pen, plotted as
    one pixel, on the screen or not).
 
@@ -181,10 +180,11 @@ vgw_stroke_walk:
         incw    vgw_stroke_chars
         movb    %fs:(%bx), %al
         andw    $0x7F, %ax
-        addw    %ax, %ax
         movw    %ax, %bx
         addw    vgw_stroke_index, %bx
-        movw    (%bx), %si
+        movzbw  -10(%bx), %si           /* the list at index + 8c + index[c - 10] */
+        shlw    $3, %ax
+        addw    %ax, %si
         addw    vgw_stroke_index, %si
         jmp     .Lnext
 
