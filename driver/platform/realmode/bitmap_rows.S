@@ -9,6 +9,8 @@
 
         .code16
 
+#include "kept_registers.inc"
+
 /* void vgw_bitmap_rows(uint16_t offset [AX], uint16_t from [DX], uint16_t segment [CX],
                         uint16_t stride, uint16_t rows, uint16_t bytes, uint8_t shift,
                         bool map_bank_1)
@@ -24,10 +26,7 @@
         .section .text.vgw_bitmap_rows, "ax", @progbits
         .globl  vgw_bitmap_rows
 vgw_bitmap_rows:
-        pushw   %bp
-        pushw   %si
-        pushw   %di
-        pushw   %bx
+        save_kept
         movw    %sp, %bp
         movw    %ax, %bx
         movw    %dx, %si
@@ -81,10 +80,6 @@ vgw_bitmap_rows:
         calll   vgw_program_bank
         popw    %cx
         jmp     1b
-7:      popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+7:      restore_kept_and_return
 
         .section .note.GNU-stack, "", @progbits

@@ -21,6 +21,8 @@
 
         .code16
 
+#include "kept_registers.inc"
+
 /* Offsets in hw::DiscRows (the drawing state's words first) */
 #define O_XMIN   4
 #define O_XMAX   8
@@ -96,10 +98,7 @@
         .section .text.vgw_disc_rows, "ax", @progbits
         .globl  vgw_disc_rows
 vgw_disc_rows:
-        pushw   %bp
-        pushw   %si
-        pushw   %di
-        pushw   %bx
+        save_kept
         movw    %ax, %bp
         xorw    %ax, %ax
         movb    %al, LOADED
@@ -255,11 +254,7 @@ vgw_disc_rows:
         movw    %ax, END_Y
 9:      pushw   %ds
         popw    %es
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
 /* The rows AX below and above the centre of a visible disc, from x - DX to
    x + DX, the lower first. SI kept. */

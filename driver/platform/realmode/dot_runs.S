@@ -8,6 +8,8 @@
 
         .code16
 
+#include "kept_registers.inc"
+
 /* void vgw_keep_on_screen(int16_t* start [AX], uint16_t* count [DX],
                            uint16_t step [CX], uint16_t limit)
 
@@ -55,10 +57,6 @@ vgw_keep_on_screen:
         jbe     4f
         movw    %ax, (%di)
 4:      movw    %cx, (%si)
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
         .section .note.GNU-stack, "", @progbits

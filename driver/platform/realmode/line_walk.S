@@ -11,6 +11,8 @@
 
         .code16
 
+#include "kept_registers.inc"
+
 #define BANK_ROWS  512
 
 /* The walk's state besides its registers. */
@@ -104,10 +106,7 @@ vgw_walk_next:          /* the bank after the change; 2: no change left */
         .section .text.vgw_line_draw, "ax", @progbits
         .globl  vgw_line_draw
 vgw_line_draw:
-        pushw   %bp
-        pushw   %si
-        pushw   %di
-        pushw   %bx
+        save_kept
         movw    %sp, %bp
         movw    %ax, %bx                /* BX x1, CX y1, DI x2, AX y2 */
         movw    %cx, %di
@@ -300,11 +299,7 @@ vgw_line_draw:
 .Ly_done:
         cmpb    $2, vgw_walk_next
         jne     .Lcross
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
 .Lcross:
         pushw   %ax
@@ -352,10 +347,6 @@ vgw_line_draw:
         cmpb    %al, %gs:(%bx)
         movb    %al, %gs:(%bx)
 .Lwalk_finished:
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
         .section .note.GNU-stack, "", @progbits

@@ -11,6 +11,8 @@
 
         .code16
 
+#include "kept_registers.inc"
+
 /* Offsets in hw::SpanShape */
 #define S_FIRST    0
 #define S_WHOLE    2
@@ -57,10 +59,7 @@ vgw_span_whole:
         .section .text.vgw_span_rows, "ax", @progbits
         .globl  vgw_span_rows
 vgw_span_rows:
-        pushw   %bp
-        pushw   %si
-        pushw   %di
-        pushw   %bx
+        save_kept
         movw    %ax, %bx
         movw    %dx, %bp
         testw   %bp, %bp
@@ -105,11 +104,7 @@ vgw_span_rows:
         popw    %es
 .Lspan_return:
         movw    %bx, %ax
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
 /* void vgw_column_run(int16_t x [AX], int16_t y1 [DX], int16_t y2 [CX], uint8_t mask, uint8_t bank)
 
@@ -120,10 +115,7 @@ vgw_span_rows:
         .section .text.vgw_column_run, "ax", @progbits
         .globl  vgw_column_run
 vgw_column_run:
-        pushw   %bp
-        pushw   %si
-        pushw   %di
-        pushw   %bx
+        save_kept
         movw    %sp, %bp
         movw    %ax, %bx
         shrw    $3, %bx
@@ -167,10 +159,6 @@ vgw_column_run:
         subw    $-128, %bx
         decw    %cx
         jnz     4b
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
         .section .note.GNU-stack, "", @progbits

@@ -7,6 +7,8 @@
 
         .code16
 
+#include "kept_registers.inc"
+
 #define RASTER_AND      0x08
 #define RASTER_OR       0x10
 #define STORE_WHOLE     0               /* hw::SpanShape::how */
@@ -83,10 +85,6 @@ vgw_span_shape:
 5:      movb    %ch, 5(%di)             /* tail */
         movb    %cl, 8(%di)             /* has_tail */
         movw    %bx, 2(%di)             /* whole */
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
         .section .note.GNU-stack, "", @progbits

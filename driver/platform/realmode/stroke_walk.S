@@ -10,6 +10,8 @@
 
         .code16
 
+#include "kept_registers.inc"
+
 #define BANK_ROWS  512
 #define SCREEN_W   1024
 #define SCREEN_H   768
@@ -143,10 +145,7 @@ vgw_stroke_entry:       /* the loop of a stroke walked down */
         .section .text.vgw_stroke_walk, "ax", @progbits
         .globl  vgw_stroke_walk
 vgw_stroke_walk:
-        pushw   %bp
-        pushw   %si
-        pushw   %di
-        pushw   %bx
+        save_kept
         movb    vgw_stroke_function, %al
         xorw    %dx, %dx                /* DL invert, DH whole */
         cmpb    $RASTER_OR, %al
@@ -189,11 +188,7 @@ vgw_stroke_walk:
         jmp     .Lnext
 
 .Ldone:
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
 /* The next movement. */
 .Lnext:

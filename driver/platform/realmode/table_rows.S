@@ -11,6 +11,8 @@
 
         .code16
 
+#include "kept_registers.inc"
+
 /* Offsets in hw::TableRowsArgs */
 #define T_SEGMENT 0
 #define T_ENTRY   2
@@ -42,10 +44,7 @@ vgw_tr_store:                   /* 1 under OR and AND: whole bytes written witho
         .section .text.vgw_table_rows, "ax", @progbits
         .globl  vgw_table_rows
 vgw_table_rows:
-        pushw   %bp
-        pushw   %si
-        pushw   %di
-        pushw   %bx
+        save_kept
         movw    %ax, %si
         movw    T_SEGMENT(%si), %fs
         movw    T_ENTRY(%si), %ax
@@ -167,10 +166,6 @@ vgw_table_rows:
         popw    %es
         popw    %ax
         subw    %bp, %ax
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
         .section .note.GNU-stack, "", @progbits

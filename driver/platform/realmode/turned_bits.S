@@ -9,6 +9,8 @@
 
         .code16
 
+#include "kept_registers.inc"
+
 /* The arguments on the stack, above BP */
 #define P_BYTES         6(%bp)
 #define P_LAST_COLUMN   10(%bp)
@@ -243,10 +245,6 @@ vgw_turned_copy:
         xorw    %ax, %ax
 8:      leaw    -8(%bp), %sp
         popw    %es
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
         .section .note.GNU-stack, "", @progbits

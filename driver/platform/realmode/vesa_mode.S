@@ -9,6 +9,8 @@
 
         .code16
 
+#include "kept_registers.inc"
+
 /* Words a block must hold: the word at `offset` of the block, masked, from
    `low` to `high` (7 bytes: offset byte, mask, low, high). */
         .section .rodata.vgw_vesa_expected, "a"
@@ -137,11 +139,7 @@ vgw_vesa_mode_set:
         xorw    %ax, %ax
 3:      leaw    -8(%bp), %sp
         popw    %es
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        retl
+        restore_kept_and_return
 
 /* A VESA function: AX, BX, CX and ES:DI in, DX 0. ZF set when it reports
    success (AX 0x004F); ES back at the ScratchBuffer. */
