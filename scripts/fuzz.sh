@@ -174,8 +174,6 @@ case "$mode" in
       # in name order (hard links in a folder of its own), so that it ends
       # with the fuzzing rather than long after it.
       replay_pids=()
-      rm -rf "$work/logs/replay"
-      mkdir -p "$work/logs/replay"
       if [ ${#committed[@]} -gt 0 ]; then
         mapfile -t corpus_files < <(find "${committed[@]}" -type f | sort)
         for ((k = 0; k < replays; k++)); do
