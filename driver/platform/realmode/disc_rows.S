@@ -36,6 +36,7 @@
 #define ORGX     12(%bp)
 #define ORGY     14(%bp)
 #define SCALE    16(%bp)
+#define TSCALE   18(%bp)
 #define PLANES   21(%bp)
 #define OP       22(%bp)
 #define TABLE    24(%bp)
@@ -60,6 +61,7 @@
 #define MASK     52(%bp)        /* the divisor less one, when it is a power of two */
 #define SA       54(%bp)        /* the pair's span on the screen, from SA to SB */
 #define SB       56(%bp)
+#define LIMIT    54(%bp)        /* a scaled visible disc: the table's entries built */
 #define COL      58(%bp)        /* its first byte's column */
 #define WHOLE    60(%bp)        /* its whole bytes */
 #define LEAD     62(%bp)        /* the data of its partial first byte (0: none), then */
@@ -147,10 +149,10 @@ vgw_disc_rows:
         movw    %cx, %ax
         decw    %ax
         testw   %ax, %cx
-        jnz     .Ldr_general
+        jnz     .Ldr_scaled
         movw    %ax, MASK
         movb    $1, PICK
-        jmp     .Ldr_general
+        jmp     .Ldr_scaled
 /* A visible disc: at divisor 1, not under AND, r > 0, every row inside the
    window and, mapped, on the screen in one bank. Its colour and bank are
    loaded before its first row. */
@@ -202,6 +204,266 @@ vgw_disc_rows:
         callw   .Ldr_colour
         callw   .Ldr_bank_of
         jmp     .Ldr_window
+/* A scaled disc wholly inside the window, not under AND, whose indices all
+   lie in the part of the ScaleTable built for this divisor (which holds
+   i div n, so the mapped rows and columns run from those of its ends) and
+   that lands on the screen in one bank: each screen row is one chosen world
+   row, drawn uncut, and the walk tests only two phases a row. */
+.Ldr_scaled:
+        cmpb    $0x08, OP
+        je      .Ldr_general
+        cmpb    $0, MAPPED
+        je      .Ldr_general
+        movw    SCALE, %ax
+        cmpw    TSCALE, %ax
+        jne     .Ldr_general
+        cmpw    $31, %ax
+        ja      .Ldr_general
+        shlw    $10, %ax                /* the entries built: 1024 n */
+        cmpw    ENTRIES, %ax
+        jbe     1f
+        movw    ENTRIES, %ax
+1:      movw    %ax, LIMIT
+        movw    R, %cx
+        testw   %cx, %cx
+        jle     .Ldr_general
+/* Across (SI 0), then down (SI 2): the ends inside the window, their indices
+   below LIMIT, the centre's index kept doubled in SX and SY, the ends mapped
+   on the screen (DX its columns, then its rows). */
+        xorw    %si, %si
+        movw    $1024, %dx
+2:      movw    O_X(%bp,%si), %ax
+        subw    %cx, %ax
+        jo      .Ldr_general
+        cmpw    O_XMIN(%bp,%si), %ax
+        jl      .Ldr_general
+        movw    O_X(%bp,%si), %ax
+        addw    %cx, %ax
+        jo      .Ldr_general
+        cmpw    O_XMAX(%bp,%si), %ax
+        jg      .Ldr_general
+        subw    O_XMIN(%bp,%si), %ax    /* the far end's index */
+        cmpw    LIMIT, %ax
+        jae     .Ldr_general
+        movw    %ax, %bx
+        subw    %cx, %bx
+        subw    %cx, %bx                /* the near end's */
+        shlw    $1, %bx
+        movw    %fs:(%bx), %di
+        addw    %cx, %bx
+        addw    %cx, %bx
+        movw    %bx, O_SX(%bp,%si)      /* the centre's, doubled */
+        addw    O_ORGX(%bp,%si), %di
+        movw    %ax, %bx
+        shlw    $1, %bx
+        movw    %fs:(%bx), %ax
+        addw    O_ORGX(%bp,%si), %ax
+        cmpw    %dx, %ax
+        jae     .Ldr_general
+        cmpw    %ax, %di
+        ja      .Ldr_general
+        movw    $768, %dx
+        incw    %si
+        incw    %si
+        cmpw    $4, %si
+        jb      2b
+/* One bank: AX the last row, DI the first. */
+        cmpw    $512, %ax
+        jb      3f
+        cmpw    $512, %di
+        jb      .Ldr_general
+3:      movb    $1, ANY
+        callw   .Ldr_colour
+        callw   .Ldr_bank_of
+        pushw   %gs
+        popw    %es
+/* With t the centre's index, a row u below the centre is chosen when
+   (t + u) mod n is 0, one above when (t + 1 - u) mod n is, and so for rows
+   v. BL and BH count the steps of u to the next row chosen below and above,
+   CL and CH those of v. */
+        movw    SY, %ax
+        shrw    $1, %ax
+        xorw    %dx, %dx
+        divw    SCALE
+        movw    %dx, %bx                /* t = SY / 2 mod n */
+        movw    %cx, %ax
+        xorw    %dx, %dx
+        divw    SCALE                   /* DX r mod n */
+        movb    SCALE, %ah
+        movb    %ah, %al
+        subb    %bl, %al                /* BL n - t, */
+        movb    %bl, %bh
+        incb    %bh                     /* BH t + 1 */
+        movb    %al, %bl
+        movb    %dl, %cl
+        addb    %bh, %cl                /* CL (r + t) mod n + 1, */
+        cmpb    %ah, %cl
+        jbe     4f
+        subb    %ah, %cl
+4:      movb    %dl, %ch
+        subb    %bh, %ch                /* CH (r - t - 1) mod n + 1 */
+        jge     5f
+        addb    %ah, %ch
+5:      incb    %ch
+/* The walk as above, SI u, DI v, DX the decision; the centre row first,
+   below only. The rows chosen are drawn out of the line of the loop. */
+        xorw    %si, %si
+        movw    R, %di
+        movw    $1, %dx
+        subw    %di, %dx
+        xorw    %ax, %ax
+        callw   .Ldr_sv_row
+        jmp     .Ldr_sv_next
+.Ldr_sv_step:
+        decb    %bl
+        jz      .Ldr_sv_below
+.Ldr_sv_b:
+        decb    %bh
+        jz      .Ldr_sv_above
+.Ldr_sv_a:
+        cmpw    %di, %si
+        je      .Ldr_sv_done
+.Ldr_sv_next:
+        testw   %dx, %dx
+        jge     .Ldr_sv_v
+        movw    %si, %ax
+        shlw    $1, %ax
+        addw    $3, %ax
+.Ldr_sv_d:
+        addw    %ax, %dx
+        incw    %si
+        cmpw    %di, %si
+        jle     .Ldr_sv_step
+/* The CurrentPoint: the right end of the last row chosen. */
+.Ldr_sv_done:
+        movw    X, %ax
+        addw    PB, %ax
+        movw    %ax, END_X
+        movw    Y, %ax
+        addw    PA, %ax
+        movw    %ax, END_Y
+        jmp     .Ldr_done
+.Ldr_sv_below:
+        movb    SCALE, %bl
+        movw    %si, %ax
+        callw   .Ldr_sv_row
+        jmp     .Ldr_sv_b
+.Ldr_sv_above:
+        movb    SCALE, %bh
+        movw    %si, %ax
+        negw    %ax
+        callw   .Ldr_sv_row
+        jmp     .Ldr_sv_a
+/* Rows v below and above, u to either side. */
+.Ldr_sv_v:
+        decb    %cl
+        jnz     4f
+        movb    SCALE, %cl
+        movw    %di, %ax
+        pushw   %di
+        movw    %si, %di
+        callw   .Ldr_sv_row
+        popw    %di
+4:      decb    %ch
+        jnz     5f
+        movb    SCALE, %ch
+        movw    %di, %ax
+        negw    %ax
+        pushw   %di
+        movw    %si, %di
+        callw   .Ldr_sv_row
+        popw    %di
+5:
+        movw    %si, %ax
+        subw    %di, %ax
+        shlw    $1, %ax
+        addw    $5, %ax
+        decw    %di
+        jmp     .Ldr_sv_d
+
+/* Row AX (a signed offset from the centre) of a scaled visible disc, DI to
+   either side: mapped and written as .Ldr_shape and .Ldr_write write it
+   (the fill 0xFF: OR or XOR); AX and DI kept in PA and PB for the
+   CurrentPoint. BX, CX, DX, SI and DI kept. */
+.Ldr_sv_row:
+        pushw   %bx
+        pushw   %cx
+        pushw   %dx
+        pushw   %di
+        movw    %ax, PA
+        movw    %di, PB
+        addw    %ax, %ax
+        addw    SY, %ax
+        movw    %ax, %bx
+        movw    %fs:(%bx), %dx
+        addw    ORGY, %dx
+        shlw    $7, %dx                 /* DX the row's first byte */
+        addw    %di, %di
+        movw    SX, %bx
+        subw    %di, %bx
+        movw    %fs:(%bx), %ax          /* AX the first column, */
+        addw    %di, %bx
+        addw    %di, %bx
+        movw    %fs:(%bx), %cx          /* CX the last */
+        movw    ORGX, %bx
+        addw    %bx, %ax
+        addw    %bx, %cx
+        movw    %ax, %di
+        shrw    $3, %di
+        movw    %cx, %bx
+        shrw    $3, %bx
+        subw    %di, %bx                /* BX the bytes less one */
+        addw    %dx, %di
+        movb    %cl, %dl
+        movb    %al, %cl
+        andb    $7, %cl
+        movb    $0xFF, %al
+        shrb    %cl, %al                /* AL the lead mask */
+        movb    %dl, %cl
+        andb    $7, %cl
+        movb    $0x7F, %ah
+        shrb    %cl, %ah
+        notb    %ah                     /* AH the tail mask */
+        movw    %bx, %cx
+        jcxz    7f
+        cmpb    $0xFF, %al
+        je      1f
+        cmpb    %al, %es:(%di)
+        movb    %al, %es:(%di)
+        incw    %di
+        decw    %cx
+1:      incw    %cx
+        cmpb    $0xFF, %ah
+        je      2f
+        decw    %cx
+2:      jcxz    4f
+        movb    $0xFF, %al
+        cmpb    $0, STORE
+        je      5f
+        rep stosb
+        jmp     4f
+5:      cmpb    %al, %es:(%di)
+        movb    %al, %es:(%di)
+        incw    %di
+        loop    5b
+4:      cmpb    $0xFF, %ah
+        je      6f
+        movb    %ah, %al
+3:      cmpb    %al, %es:(%di)
+        movb    %al, %es:(%di)
+6:      popw    %di
+        popw    %dx
+        popw    %cx
+        popw    %bx
+        retw
+/* One byte: whole, or a latched write of its bits. */
+7:      andb    %ah, %al
+        movb    $0xFF, %ah
+        incw    %cx
+        cmpb    %ah, %al
+        je      2b
+        jmp     3b
+
 .Ldr_general:
         movw    $.Ldr_pair, PAIR
 .Ldr_window:
@@ -252,7 +514,9 @@ vgw_disc_rows:
         movw    Y, %ax
         subw    PA, %ax
         movw    %ax, END_Y
-9:      pushw   %ds
+9:
+.Ldr_done:
+        pushw   %ds
         popw    %es
         restore_kept_and_return
 
