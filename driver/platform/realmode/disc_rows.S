@@ -62,6 +62,7 @@
 #define SA       54(%bp)        /* the pair's span on the screen, from SA to SB */
 #define SB       56(%bp)
 #define LIMIT    54(%bp)        /* a scaled visible disc: the table's entries built */
+#define CROSS    56(%bp)        /* and 1 where it spans both banks */
 #define COL      58(%bp)        /* its first byte's column */
 #define WHOLE    60(%bp)        /* its whole bytes */
 #define LEAD     62(%bp)        /* the data of its partial first byte (0: none), then */
@@ -267,15 +268,21 @@ vgw_disc_rows:
         incw    %si
         cmpw    $4, %si
         jb      2b
-/* One bank: AX the last row, DI the first. */
+/* AX the last row, DI the first: in one bank its bank is mapped now, else
+   each row's as it is written. */
+        movb    $1, ANY
+        callw   .Ldr_colour
+        xorb    %bl, %bl
         cmpw    $512, %ax
         jb      3f
         cmpw    $512, %di
-        jb      .Ldr_general
-3:      movb    $1, ANY
-        callw   .Ldr_colour
+        jae     3f
+        incb    %bl
+3:      movb    %bl, CROSS
+        testb   %bl, %bl
+        jnz     4f
         callw   .Ldr_bank_of
-        pushw   %gs
+4:      pushw   %gs
         popw    %es
 /* With t the centre's index, a row u below the centre is chosen when
    (t + u) mod n is 0, one above when (t + 1 - u) mod n is, and so for rows
@@ -283,12 +290,20 @@ vgw_disc_rows:
    CL and CH those of v. */
         movw    SY, %ax
         shrw    $1, %ax
-        xorw    %dx, %dx
+        cmpb    $1, PICK
+        jne     6f
+        movw    MASK, %bx
+        movw    %cx, %dx
+        andw    %bx, %dx
+        andw    %ax, %bx
+        jmp     7f
+6:      xorw    %dx, %dx
         divw    SCALE
         movw    %dx, %bx                /* t = SY / 2 mod n */
         movw    %cx, %ax
         xorw    %dx, %dx
         divw    SCALE                   /* DX r mod n */
+7:
         movb    SCALE, %ah
         movb    %ah, %al
         subb    %bl, %al                /* BL n - t, */
@@ -321,14 +336,10 @@ vgw_disc_rows:
         decb    %bh
         jz      .Ldr_sv_above
 .Ldr_sv_a:
-        cmpw    %di, %si
-        je      .Ldr_sv_done
 .Ldr_sv_next:
         testw   %dx, %dx
         jge     .Ldr_sv_v
-        movw    %si, %ax
-        shlw    $1, %ax
-        addw    $3, %ax
+        leal    3(%esi,%esi), %eax      /* (at u = v the walk ends below) */
 .Ldr_sv_d:
         addw    %ax, %dx
         incw    %si
@@ -356,6 +367,8 @@ vgw_disc_rows:
         jmp     .Ldr_sv_a
 /* Rows v below and above, u to either side. */
 .Ldr_sv_v:
+        cmpw    %di, %si
+        je      .Ldr_sv_done
         decb    %cl
         jnz     4f
         movb    SCALE, %cl
@@ -397,6 +410,9 @@ vgw_disc_rows:
         movw    %ax, %bx
         movw    %fs:(%bx), %dx
         addw    ORGY, %dx
+        cmpb    $0, CROSS
+        jne     .Ldr_sv_bank
+.Ldr_sv_banked:
         shlw    $7, %dx                 /* DX the row's first byte */
         addw    %di, %di
         movw    SX, %bx
@@ -456,6 +472,11 @@ vgw_disc_rows:
         popw    %cx
         popw    %bx
         retw
+/* The row's bank, where the disc spans two. */
+.Ldr_sv_bank:
+        movw    %dx, %ax
+        callw   .Ldr_bank_of
+        jmp     .Ldr_sv_banked
 /* One byte: whole, or a latched write of its bits. */
 7:      andb    %ah, %al
         movb    $0xFF, %ah
