@@ -86,17 +86,6 @@
 #define V_SIZE   82             /* sizeof (hw::DiscRows) */
 
 /* void vgw_disc_rows(hw::DiscRows* args [AX]) */
-/* AX through the ScaleTable (MAPPED): an index beyond it reads its last
-   entry. BX changed. */
-.macro  MAP_AX
-        cmpw    ENTRIES, %ax
-        jb      1f
-        movw    ENTRIES, %ax
-        decw    %ax
-1:      movw    %ax, %bx
-        shlw    $1, %bx
-        movw    %fs:(%bx), %ax
-.endm
 
         .section .text.vgw_disc_rows, "ax", @progbits
         .globl  vgw_disc_rows
@@ -660,9 +649,9 @@ vgw_disc_rows:
         subw    %bx, %cx
         cmpb    $0, MAPPED
         je      11f
-        MAP_AX
+        callw   .Ldr_map
         xchgw   %ax, %cx
-        MAP_AX
+        callw   .Ldr_map
         xchgw   %ax, %cx
 11:     addw    ORGX, %ax
         addw    ORGX, %cx
@@ -734,7 +723,7 @@ vgw_disc_rows:
         subw    YMIN, %ax
         cmpb    $0, MAPPED
         je      8f
-        MAP_AX
+        callw   .Ldr_map
 8:      addw    ORGY, %ax
         cmpb    $0, DEDUPE
         je      3f
@@ -832,6 +821,18 @@ vgw_disc_rows:
         decw    %bx
 5:      movw    %ax, LEAD               /* and the tail */
         movw    %bx, WHOLE
+        retw
+
+/* AX through the ScaleTable (MAPPED): an index beyond it reads its last
+   entry. BX changed. */
+.Ldr_map:
+        cmpw    ENTRIES, %ax
+        jb      1f
+        movw    ENTRIES, %ax
+        decw    %ax
+1:      movw    %ax, %bx
+        shlw    $1, %bx
+        movw    %fs:(%bx), %ax
         retw
 
 /* The colour and raster operation, loaded before the first row written. */
