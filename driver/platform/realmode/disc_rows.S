@@ -362,19 +362,17 @@ vgw_disc_rows:
         jnz     4f
         movb    SCALE, %cl
         movw    %di, %ax
-        pushw   %di
-        movw    %si, %di
+        xchgw   %si, %di
         callw   .Ldr_sv_row
-        popw    %di
+        xchgw   %si, %di
 4:      decb    %ch
         jnz     5f
         movb    SCALE, %ch
         movw    %di, %ax
         negw    %ax
-        pushw   %di
-        movw    %si, %di
+        xchgw   %si, %di
         callw   .Ldr_sv_row
-        popw    %di
+        xchgw   %si, %di
 5:
         movw    %si, %ax
         subw    %di, %ax
@@ -391,7 +389,6 @@ vgw_disc_rows:
         pushw   %bx
         pushw   %cx
         pushw   %dx
-        pushw   %di
         movw    %ax, PA
         movw    %di, PB
         addw    %ax, %ax
@@ -456,7 +453,7 @@ vgw_disc_rows:
         movb    %ah, %al
 3:      cmpb    %al, %es:(%di)
         movb    %al, %es:(%di)
-6:      popw    %di
+6:      movw    PB, %di
         popw    %dx
         popw    %cx
         popw    %bx
