@@ -9,6 +9,9 @@
    disc that lies wholly inside the window and on the screen, in one bank, at
    divisor 1, needs none of the cutting: its colour and bank are loaded before
    its first row (where that row would load them) and every row is written.
+   So does a scaled disc inside the window and the ScaleTable's rebuilt part
+   whose mapped ends lie on the screen: its walk counts down to the next row
+   chosen on either side and writes only those, each a screen row of its own.
 
    Called from the compiled code with its conventions: a 32-bit near call,
    the argument in EAX; EBX, ESI, EDI and EBP kept (only their low halves are
@@ -309,8 +312,9 @@ vgw_disc_rows:
         jge     5f
         addb    %ah, %ch
 5:      incb    %ch
-/* The walk as above, SI u, DI v, DX the decision; the centre row first,
-   below only. The rows chosen are drawn out of the line of the loop. */
+/* The midpoint walk (as at .Ldr_walk), SI u, DI v, DX the decision; the
+   centre row first, below only. The rows chosen are drawn out of the line
+   of the loop. */
         xorw    %si, %si
         movw    R, %di
         movw    $1, %dx
