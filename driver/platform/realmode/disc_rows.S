@@ -571,24 +571,8 @@ vgw_disc_rows:
         movb    $3, %dl
         cmpb    $3, %cl
         je      .Ldr_picked
-        cmpb    $1, %cl
-        jne     2f
-/* By the mask: the rows' offsets from the window's top, plus 1 above the
-   centre. */
-        movw    Y, %bx
-        subw    YMIN, %bx
-        movw    %bx, %cx
-        addw    %ax, %cx
-        xorb    %dl, %dl
-        testw   MASK, %cx
-        jnz     1f
-        incb    %dl
-1:      subw    %ax, %bx
-        incw    %bx
-        testw   MASK, %bx
-        jmp     3f
-/* By division. */
-2:      addw    Y, %ax
+/* By division (the mask's discs are mostly drawn by the scaled path). */
+        addw    Y, %ax
         xorw    %bx, %bx
         callw   .Ldr_divides
         setz    %dl
