@@ -184,6 +184,82 @@ TEST_P(PadTest, AtOtherDivisorsADiscIsTheUnionOfItsLines) {
   }
 }
 
+// At divisor n > 1: the right end of the last row the disc chooses, in the
+// walk's order: the centre row, and of the others each one whose offset from
+// the window's top (plus 1 above the centre) is a multiple of n, and above
+// the centre the window's last row.
+std::pair<int16_t, int16_t> scaled_disc_end(int x, int y, int r, int n, int ymin, int ymax) {
+  std::pair<int16_t, int16_t> end{0, 0};
+  auto pair = [&](int a, int b) {
+    for (int upper = 0; upper < 2; ++upper) {
+      const int row = upper ? y - a : y + a;
+      const int offset = ((row - ymin + upper) % n + n) % n;
+      if (a == 0 ? upper == 0 : offset == 0 || (upper && row == ymax))
+        end = {static_cast<int16_t>(x + b), static_cast<int16_t>(row)};
+    }
+  };
+  int u = 0, v = r, d = 1 - r;
+  do {
+    pair(u, v);
+    if (d < 0) {
+      d += 2 * u + 3;
+    } else {
+      pair(v, u);
+      d += 2 * (u - v) + 5;
+      --v;
+    }
+    ++u;
+  } while (u < v);
+  if (u == v) pair(u, v);
+  return end;
+}
+
+// Scaled discs drawn whole and those that must be cut, side by side: one
+// touching the window's sides and one beyond a side, one touching the
+// screen's bottom and one beyond it, one wholly in bank 1 and one across rows
+// 511 and 512, and one whose columns end at the last entry the ScaleTable
+// rebuilt for divisor 2 (those after it hold divisor 4's). Each is its lines
+// under OR (each screen row once, so XOR draws the same), nothing reaches the
+// rows below the screen, and the CurrentPoint is the end of its last row
+// chosen.
+TEST_P(PadTest, ScaledDiscsAreTheirLinesWhetherWholeOrCut) {
+  struct Case {
+    const char* what;
+    int n;
+    Script setup;
+    int x, y, r;
+  };
+  const Script scale4 = {{"set_scale", {4}}, {"set_window", {0, 0, 4095, 3071}}};
+  const Script scale2 = {{"set_scale", {4}}, {"set_scale", {2}}, {"set_window", {0, 0, 4095, 1535}}};
+  const std::vector<Case> cases = {
+      {"touching the window's sides", 4, scale4 + Script{{"set_window", {403, 301, 643, 541}}}, 523, 421, 120},
+      {"one beyond the window's right", 4, scale4 + Script{{"set_window", {403, 301, 642, 541}}}, 523, 421, 120},
+      {"one beyond the window's bottom", 4, scale4 + Script{{"set_window", {403, 301, 643, 540}}}, 523, 421, 120},
+      {"touching the screen's bottom", 4, scale4, 2001, 2970, 101},
+      {"one beyond the screen's bottom", 4, scale4 + Script{{"set_origin", {0, 1}}}, 2001, 2970, 101},
+      {"wholly in bank 1", 4, scale4, 1998, 2500, 450},
+      {"across rows 511 and 512", 4, scale4, 2002, 2047, 90},
+      {"at divisor 3", 3, {{"set_scale", {3}}, {"set_window", {2, 1, 3071, 2303}}}, 1500, 1100, 77},
+      {"to the last entry rebuilt", 2, scale2, 1947, 700, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Script disc = {{"pad", {c.x, c.y, c.r, c.r, 1}}};
+    const Pixels picture = render(c.setup + disc);
+    EXPECT_EQ(picture, render(c.setup + disc_lines(c.x, c.y, c.r)));
+    EXPECT_EQ(render(c.setup + Script{{"xor_mode", {}}} + disc), picture);
+    play(session(), c.setup + disc);
+    int ymin = 0, ymax = 0;
+    for (const HostCall& h : c.setup)
+      if (h.operation == "set_window") ymin = h.args[1], ymax = h.args[3];
+    EXPECT_EQ(current_point(), scaled_disc_end(c.x, c.y, c.r, c.n, ymin, ymax));
+    const std::vector<uint8_t> below = offscreen_bytes();
+    EXPECT_TRUE(std::all_of(below.begin(), below.end(), [](uint8_t b) { return b == 0; }));
+    play(session(), {{"clear_rect", {0, 0, 4095, 3071}}, {"set_scale", {1}}, {"set_window", {0, 0, 1023, 767}},
+                     {"set_origin", {0, 0}}});
+  }
+}
+
 // The tests that cross banks, on every card.
 class PadBankTest : public ShapesTest {};
 

@@ -9,6 +9,9 @@
    disc that lies wholly inside the window and on the screen, in one bank, at
    divisor 1, needs none of the cutting: its colour and bank are loaded before
    its first row (where that row would load them) and every row is written.
+   So does a scaled disc inside the window and the ScaleTable's rebuilt part
+   whose mapped ends lie on the screen: its walk counts down to the next row
+   chosen on either side and writes only those, each a screen row of its own.
 
    Called from the compiled code with its conventions: a 32-bit near call,
    the argument in EAX; EBX, ESI, EDI and EBP kept (only their low halves are
@@ -36,6 +39,7 @@
 #define ORGX     12(%bp)
 #define ORGY     14(%bp)
 #define SCALE    16(%bp)
+#define TSCALE   18(%bp)
 #define PLANES   21(%bp)
 #define OP       22(%bp)
 #define TABLE    24(%bp)
@@ -60,6 +64,8 @@
 #define MASK     52(%bp)        /* the divisor less one, when it is a power of two */
 #define SA       54(%bp)        /* the pair's span on the screen, from SA to SB */
 #define SB       56(%bp)
+#define LIMIT    54(%bp)        /* a scaled visible disc: the table's entries built */
+#define CROSS    56(%bp)        /* and 1 where it spans both banks */
 #define COL      58(%bp)        /* its first byte's column */
 #define WHOLE    60(%bp)        /* its whole bytes */
 #define LEAD     62(%bp)        /* the data of its partial first byte (0: none), then */
@@ -83,17 +89,6 @@
 #define V_SIZE   82             /* sizeof (hw::DiscRows) */
 
 /* void vgw_disc_rows(hw::DiscRows* args [AX]) */
-/* AX through the ScaleTable (MAPPED): an index beyond it reads its last
-   entry. BX changed. */
-.macro  MAP_AX
-        cmpw    ENTRIES, %ax
-        jb      1f
-        movw    ENTRIES, %ax
-        decw    %ax
-1:      movw    %ax, %bx
-        shlw    $1, %bx
-        movw    %fs:(%bx), %ax
-.endm
 
         .section .text.vgw_disc_rows, "ax", @progbits
         .globl  vgw_disc_rows
@@ -147,10 +142,10 @@ vgw_disc_rows:
         movw    %cx, %ax
         decw    %ax
         testw   %ax, %cx
-        jnz     .Ldr_general
+        jnz     .Ldr_scaled
         movw    %ax, MASK
         movb    $1, PICK
-        jmp     .Ldr_general
+        jmp     .Ldr_scaled
 /* A visible disc: at divisor 1, not under AND, r > 0, every row inside the
    window and, mapped, on the screen in one bank. Its colour and bank are
    loaded before its first row. */
@@ -202,6 +197,284 @@ vgw_disc_rows:
         callw   .Ldr_colour
         callw   .Ldr_bank_of
         jmp     .Ldr_window
+/* A scaled disc wholly inside the window, not under AND, whose indices all
+   lie in the part of the ScaleTable built for this divisor (which holds
+   i div n, so the mapped rows and columns run from those of its ends) and
+   that lands on the screen in one bank: each screen row is one chosen world
+   row, drawn uncut, and the walk tests only two phases a row. */
+.Ldr_scaled:
+        cmpb    $0x08, OP
+        je      .Ldr_general
+        cmpb    $0, MAPPED
+        je      .Ldr_general
+        movw    SCALE, %ax
+        cmpw    TSCALE, %ax
+        jne     .Ldr_general
+        cmpw    $31, %ax
+        ja      .Ldr_general
+        shlw    $10, %ax                /* the entries built: 1024 n */
+        cmpw    ENTRIES, %ax
+        jbe     1f
+        movw    ENTRIES, %ax
+1:      movw    %ax, LIMIT
+        movw    R, %cx
+        testw   %cx, %cx
+        jle     .Ldr_general
+/* Across (SI 0), then down (SI 2): the ends inside the window, their indices
+   below LIMIT, the centre's index kept doubled in SX and SY, the ends mapped
+   on the screen (DX its columns, then its rows). */
+        xorw    %si, %si
+        movw    $1024, %dx
+2:      movw    O_X(%bp,%si), %ax
+        subw    %cx, %ax
+        jo      .Ldr_general
+        cmpw    O_XMIN(%bp,%si), %ax
+        jl      .Ldr_general
+        movw    O_X(%bp,%si), %ax
+        addw    %cx, %ax
+        jo      .Ldr_general
+        cmpw    O_XMAX(%bp,%si), %ax
+        jg      .Ldr_general
+        subw    O_XMIN(%bp,%si), %ax    /* the far end's index */
+        cmpw    LIMIT, %ax
+        jae     .Ldr_general
+        movw    %ax, %bx
+        subw    %cx, %bx
+        subw    %cx, %bx                /* the near end's */
+        shlw    $1, %bx
+        movw    %fs:(%bx), %di
+        addw    %cx, %bx
+        addw    %cx, %bx
+        movw    %bx, O_SX(%bp,%si)      /* the centre's, doubled */
+        addw    O_ORGX(%bp,%si), %di
+        movw    %ax, %bx
+        shlw    $1, %bx
+        movw    %fs:(%bx), %ax
+        addw    O_ORGX(%bp,%si), %ax
+        cmpw    %dx, %ax
+        jae     .Ldr_general
+        cmpw    %ax, %di
+        ja      .Ldr_general
+        movw    $768, %dx
+        incw    %si
+        incw    %si
+        cmpw    $4, %si
+        jb      2b
+/* AX the last row, DI the first: in one bank its bank is mapped now, else
+   each row's as it is written. */
+        movb    $1, ANY
+        callw   .Ldr_colour
+        xorb    %bl, %bl
+        cmpw    $512, %ax
+        jb      3f
+        cmpw    $512, %di
+        jae     3f
+        incb    %bl
+3:      movb    %bl, CROSS
+        testb   %bl, %bl
+        jnz     4f
+        callw   .Ldr_bank_of
+4:      pushw   %gs
+        popw    %es
+/* With t the centre's index, a row u below the centre is chosen when
+   (t + u) mod n is 0, one above when (t + 1 - u) mod n is, and so for rows
+   v. BL and BH count the steps of u to the next row chosen below and above,
+   CL and CH those of v. */
+        movw    SY, %ax
+        shrw    $1, %ax
+        cmpb    $1, PICK
+        jne     6f
+        movw    MASK, %bx
+        movw    %cx, %dx
+        andw    %bx, %dx
+        andw    %ax, %bx
+        jmp     7f
+6:      xorw    %dx, %dx
+        divw    SCALE
+        movw    %dx, %bx                /* t = SY / 2 mod n */
+        movw    %cx, %ax
+        xorw    %dx, %dx
+        divw    SCALE                   /* DX r mod n */
+7:
+        movb    SCALE, %ah
+        movb    %ah, %al
+        subb    %bl, %al                /* BL n - t, */
+        movb    %bl, %bh
+        incb    %bh                     /* BH t + 1 */
+        movb    %al, %bl
+        movb    %dl, %cl
+        addb    %bh, %cl                /* CL (r + t) mod n + 1, */
+        cmpb    %ah, %cl
+        jbe     4f
+        subb    %ah, %cl
+4:      movb    %dl, %ch
+        subb    %bh, %ch                /* CH (r - t - 1) mod n + 1 */
+        jge     5f
+        addb    %ah, %ch
+5:      incb    %ch
+/* The midpoint walk (as at .Ldr_walk), SI u, DI v, DX the decision; the
+   centre row first, below only. The rows chosen are drawn out of the line
+   of the loop. */
+        xorw    %si, %si
+        movw    R, %di
+        movw    $1, %dx
+        subw    %di, %dx
+        xorw    %ax, %ax
+        callw   .Ldr_sv_row
+        jmp     .Ldr_sv_next
+.Ldr_sv_step:
+        decb    %bl
+        jz      .Ldr_sv_below
+.Ldr_sv_b:
+        decb    %bh
+        jz      .Ldr_sv_above
+.Ldr_sv_a:
+.Ldr_sv_next:
+        testw   %dx, %dx
+        jge     .Ldr_sv_v
+        leal    3(%esi,%esi), %eax      /* (at u = v the walk ends below) */
+.Ldr_sv_d:
+        addw    %ax, %dx
+        incw    %si
+        cmpw    %di, %si
+        jle     .Ldr_sv_step
+/* The CurrentPoint: the right end of the last row chosen. */
+.Ldr_sv_done:
+        movw    X, %ax
+        addw    PB, %ax
+        movw    %ax, END_X
+        movw    Y, %ax
+        addw    PA, %ax
+        movw    %ax, END_Y
+        jmp     .Ldr_done
+.Ldr_sv_below:
+        movb    SCALE, %bl
+        movw    %si, %ax
+        callw   .Ldr_sv_row
+        jmp     .Ldr_sv_b
+.Ldr_sv_above:
+        movb    SCALE, %bh
+        movw    %si, %ax
+        negw    %ax
+        callw   .Ldr_sv_row
+        jmp     .Ldr_sv_a
+/* Rows v below and above, u to either side. */
+.Ldr_sv_v:
+        cmpw    %di, %si
+        je      .Ldr_sv_done
+        decb    %cl
+        jnz     4f
+        movb    SCALE, %cl
+        movw    %di, %ax
+        xchgw   %si, %di
+        callw   .Ldr_sv_row
+        xchgw   %si, %di
+4:      decb    %ch
+        jnz     5f
+        movb    SCALE, %ch
+        movw    %di, %ax
+        negw    %ax
+        xchgw   %si, %di
+        callw   .Ldr_sv_row
+        xchgw   %si, %di
+5:
+        movw    %si, %ax
+        subw    %di, %ax
+        shlw    $1, %ax
+        addw    $5, %ax
+        decw    %di
+        jmp     .Ldr_sv_d
+
+/* Row AX (a signed offset from the centre) of a scaled visible disc, DI to
+   either side: mapped and written as .Ldr_shape and .Ldr_write write it
+   (the fill 0xFF: OR or XOR); AX and DI kept in PA and PB for the
+   CurrentPoint. BX, CX, DX, SI and DI kept. */
+.Ldr_sv_row:
+        pushw   %bx
+        pushw   %cx
+        pushw   %dx
+        movw    %ax, PA
+        movw    %di, PB
+        addw    %ax, %ax
+        addw    SY, %ax
+        movw    %ax, %bx
+        movw    %fs:(%bx), %dx
+        addw    ORGY, %dx
+        cmpb    $0, CROSS
+        jne     .Ldr_sv_bank
+.Ldr_sv_banked:
+        shlw    $7, %dx                 /* DX the row's first byte */
+        addw    %di, %di
+        movw    SX, %bx
+        subw    %di, %bx
+        movw    %fs:(%bx), %ax          /* AX the first column, */
+        addw    %di, %bx
+        addw    %di, %bx
+        movw    %fs:(%bx), %cx          /* CX the last */
+        movw    ORGX, %bx
+        addw    %bx, %ax
+        addw    %bx, %cx
+        movw    %ax, %di
+        shrw    $3, %di
+        movw    %cx, %bx
+        shrw    $3, %bx
+        subw    %di, %bx                /* BX the bytes less one */
+        addw    %dx, %di
+        movb    %cl, %dl
+        movb    %al, %cl
+        andb    $7, %cl
+        movb    $0xFF, %al
+        shrb    %cl, %al                /* AL the lead mask */
+        movb    %dl, %cl
+        andb    $7, %cl
+        movb    $0x7F, %ah
+        shrb    %cl, %ah
+        notb    %ah                     /* AH the tail mask */
+        movw    %bx, %cx
+        jcxz    7f
+        cmpb    $0xFF, %al
+        je      1f
+        cmpb    %al, %es:(%di)
+        movb    %al, %es:(%di)
+        incw    %di
+        decw    %cx
+1:      incw    %cx
+        cmpb    $0xFF, %ah
+        je      2f
+        decw    %cx
+2:      jcxz    4f
+        movb    $0xFF, %al
+        cmpb    $0, STORE
+        je      5f
+        rep stosb
+        jmp     4f
+5:      cmpb    %al, %es:(%di)
+        movb    %al, %es:(%di)
+        incw    %di
+        loop    5b
+4:      cmpb    $0xFF, %ah
+        je      6f
+        movb    %ah, %al
+3:      cmpb    %al, %es:(%di)
+        movb    %al, %es:(%di)
+6:      movw    PB, %di
+        popw    %dx
+        popw    %cx
+        popw    %bx
+        retw
+/* The row's bank, where the disc spans two. */
+.Ldr_sv_bank:
+        movw    %dx, %ax
+        callw   .Ldr_bank_of
+        jmp     .Ldr_sv_banked
+/* One byte: whole, or a latched write of its bits. */
+7:      andb    %ah, %al
+        movb    $0xFF, %ah
+        incw    %cx
+        cmpb    %ah, %al
+        je      2b
+        jmp     3b
+
 .Ldr_general:
         movw    $.Ldr_pair, PAIR
 .Ldr_window:
@@ -252,7 +525,9 @@ vgw_disc_rows:
         movw    Y, %ax
         subw    PA, %ax
         movw    %ax, END_Y
-9:      pushw   %ds
+9:
+.Ldr_done:
+        pushw   %ds
         popw    %es
         restore_kept_and_return
 
@@ -296,24 +571,8 @@ vgw_disc_rows:
         movb    $3, %dl
         cmpb    $3, %cl
         je      .Ldr_picked
-        cmpb    $1, %cl
-        jne     2f
-/* By the mask: the rows' offsets from the window's top, plus 1 above the
-   centre. */
-        movw    Y, %bx
-        subw    YMIN, %bx
-        movw    %bx, %cx
-        addw    %ax, %cx
-        xorb    %dl, %dl
-        testw   MASK, %cx
-        jnz     1f
-        incb    %dl
-1:      subw    %ax, %bx
-        incw    %bx
-        testw   MASK, %bx
-        jmp     3f
-/* By division. */
-2:      addw    Y, %ax
+/* By division (the mask's discs are mostly drawn by the scaled path). */
+        addw    Y, %ax
         xorw    %bx, %bx
         callw   .Ldr_divides
         setz    %dl
@@ -375,9 +634,9 @@ vgw_disc_rows:
         subw    %bx, %cx
         cmpb    $0, MAPPED
         je      11f
-        MAP_AX
+        callw   .Ldr_map
         xchgw   %ax, %cx
-        MAP_AX
+        callw   .Ldr_map
         xchgw   %ax, %cx
 11:     addw    ORGX, %ax
         addw    ORGX, %cx
@@ -449,7 +708,7 @@ vgw_disc_rows:
         subw    YMIN, %ax
         cmpb    $0, MAPPED
         je      8f
-        MAP_AX
+        callw   .Ldr_map
 8:      addw    ORGY, %ax
         cmpb    $0, DEDUPE
         je      3f
@@ -547,6 +806,18 @@ vgw_disc_rows:
         decw    %bx
 5:      movw    %ax, LEAD               /* and the tail */
         movw    %bx, WHOLE
+        retw
+
+/* AX through the ScaleTable (MAPPED): an index beyond it reads its last
+   entry. BX changed. */
+.Ldr_map:
+        cmpw    ENTRIES, %ax
+        jb      1f
+        movw    ENTRIES, %ax
+        decw    %ax
+1:      movw    %ax, %bx
+        shlw    $1, %bx
+        movw    %fs:(%bx), %ax
         retw
 
 /* The colour and raster operation, loaded before the first row written. */
