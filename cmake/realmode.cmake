@@ -34,18 +34,19 @@ string(JOIN " " vgw_rm_lean ${vgw_rm_lean_passes})
 # which no path of the performance table, and none of the drawing loops above,
 # runs longer; each entry is FILE=FLAGS.
 set(vgw_rm_file_opts
-  "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars"
+  "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars -fno-tree-sink"
   "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations -fno-tree-pre"
   "areas/read_back.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
   "areas/rectangles.cpp=-Os -fno-expensive-optimizations -fno-caller-saves"
-  "coords/scale.cpp=-Os -fno-gcse"
+  "coords/row_lines.cpp=-Oz ${vgw_rm_lean} -fno-ssa-phiopt"
+  "coords/scale.cpp=-Os -fno-gcse -fno-inline-functions-called-once"
   "cursor/arrow_cursor.cpp=-Os ${vgw_rm_lean}"
-  "cursor/cursor.cpp=-Os"
+  "cursor/cursor.cpp=-Os -fno-ree"
   "cursor/offscreen_copy.cpp=-Os"
   "cursor/region_save.cpp=-Os"
   "frame/dispatch.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-ter"
   "frame/driver_entry.cpp=-Oz ${vgw_rm_lean} -fno-inline-small-functions"
-  "frame/lifecycle.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
+  "frame/lifecycle.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize -fno-inline-functions-called-once"
   "raster/frame_mode.cpp=-Oz ${vgw_rm_lean} -fno-shrink-wrap"
   "shapes/row_span_table.cpp=-Oz ${vgw_rm_lean} -fno-tree-loop-optimize -fno-shrink-wrap -fno-optimize-sibling-calls"
   "shapes/pad.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-tree-coalesce-vars -fno-tree-ter"
