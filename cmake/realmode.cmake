@@ -54,6 +54,15 @@ set(vgw_rm_file_opts
   "shapes/wide_line.cpp=-Oz -fno-tree-sra"
   "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im"
   "text/stroke_text.cpp=-Oz ${vgw_rm_lean} -fno-code-hoisting")
+# In a 16-bit segment a 16-bit move or operation carries no operand-size
+# prefix and a 32-bit one does; the compiler, which thinks in 32 bits, widens
+# 16-bit moves and arithmetic unless it is tuned as for a processor that stalls
+# on partial registers. These files are built so (measured: smaller, and no
+# path of the performance table slower); state_ops.cpp is not, since its colour
+# look-up then zero-extends a byte it need not.
+set(vgw_rm_word_tune -mtune-ctrl=partial_reg_stall)
+set(vgw_rm_word_tune_dirs areas coords cursor frame platform raster state text)
+set(vgw_rm_word_tune_skip raster/shape_rows.cpp state/state_ops.cpp)
 # The far entry keeps every register of the host (PUSHAD) before it calls a
 # slot's handler through the handler table, so the handlers in the dispatcher
 # need not keep them: with EBX, ESI and EDI free, they save nothing. The
@@ -108,6 +117,10 @@ foreach(src ${vgw_rm_dir}/frame/entry.S ${VGW_REALMODE_SOURCES})
       endif()
     endforeach()
     set(flags ${vgw_rm_cxx_flags} ${opt})
+  endif()
+  string(REGEX REPLACE "/.*" "" dir "${rel}")
+  if(NOT src MATCHES "\\.S$" AND dir IN_LIST vgw_rm_word_tune_dirs AND NOT rel IN_LIST vgw_rm_word_tune_skip)
+    list(APPEND flags ${vgw_rm_word_tune})
   endif()
   if(rel STREQUAL "frame/dispatch.cpp")
     list(APPEND flags ${vgw_rm_dispatch_flags})
