@@ -63,6 +63,25 @@ set(vgw_rm_file_opts
 set(vgw_rm_word_tune -mtune-ctrl=partial_reg_stall)
 set(vgw_rm_word_tune_dirs areas coords cursor frame platform raster state text)
 set(vgw_rm_word_tune_skip raster/shape_rows.cpp state/state_ops.cpp)
+# The same files are compiled to assembly first, and cmake/realmode_word_moves.sed
+# writes the 16-bit loads the compiler still widens as 16-bit moves.
+find_program(VGW_REALMODE_SED NAMES sed REQUIRED)
+set(vgw_rm_word_moves ${CMAKE_CURRENT_LIST_DIR}/realmode_word_moves.sed)
+function(vgw_rm_word_object out_var src obj)
+  get_filename_component(obj_dir ${obj} DIRECTORY)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+  add_custom_command(
+    OUTPUT ${obj}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${obj_dir}
+    COMMAND ${VGW_REALMODE_CXX} ${ARGN} -dp -MD -MF ${obj}.d -MT ${obj} -S ${src} -o ${obj}.s
+    COMMAND ${VGW_REALMODE_SED} -E -f ${vgw_rm_word_moves} ${obj}.s > ${obj}.w.s
+    COMMAND ${VGW_REALMODE_CXX} ${VGW_REALMODE_TARGET_FLAGS} -c ${obj}.w.s -o ${obj}
+    DEPENDS ${src} ${vgw_rm_word_moves}
+    DEPFILE ${obj}.d
+    COMMENT "Compiling ${rel} for real mode, with 16-bit moves"
+    VERBATIM)
+  set(${out_var} ${obj} PARENT_SCOPE)
+endfunction()
 # The far entry keeps every register of the host (PUSHAD) before it calls a
 # slot's handler through the handler table, so the handlers in the dispatcher
 # need not keep them: with EBX, ESI and EDI free, they save nothing. The
@@ -119,13 +138,19 @@ foreach(src ${vgw_rm_dir}/frame/entry.S ${VGW_REALMODE_SOURCES})
     set(flags ${vgw_rm_cxx_flags} ${opt})
   endif()
   string(REGEX REPLACE "/.*" "" dir "${rel}")
+  set(word_moves OFF)
   if(NOT src MATCHES "\\.S$" AND dir IN_LIST vgw_rm_word_tune_dirs AND NOT rel IN_LIST vgw_rm_word_tune_skip)
     list(APPEND flags ${vgw_rm_word_tune})
+    set(word_moves ON)
   endif()
   if(rel STREQUAL "frame/dispatch.cpp")
     list(APPEND flags ${vgw_rm_dispatch_flags})
   endif()
-  vgw_realmode_object(obj ${src} ${vgw_rm_obj_dir}/${rel}.o ${flags})
+  if(word_moves)
+    vgw_rm_word_object(obj ${src} ${vgw_rm_obj_dir}/${rel}.o ${flags})
+  else()
+    vgw_realmode_object(obj ${src} ${vgw_rm_obj_dir}/${rel}.o ${flags})
+  endif()
   list(APPEND vgw_rm_objects ${obj})
 endforeach()
 
