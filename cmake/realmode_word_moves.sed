@@ -10,3 +10,11 @@ s/^(\t)movl\t(\$-?[0-9]+), %e(ax|bx|cx|dx|si|di|bp)(\t# [^\n]*\*movhi_internal\/
 s/^(\t)movl\t([^$][^\n]*), %e(ax|bx|cx|dx|si|di|bp)(\t# [^\n]*\*movhi_internal\/[02])$/\1movw\t\2, %\3\4/
 s/^(\t)movzbl\t([^\n]+), %e(ax|bx|cx|dx|si|di|bp)(\t# [^\n]*\*zero_extendqihi2\/0)$/\1movzbw\t\2, %\3\4/
 s/^(\t)movl\t(\$-?[0-9]+), %e(a|b|c|d)x(\t# [^\n]*\*movqi_internal\/6)$/\1movb\t\2, %\3l\4/
+# A memory operand addressed by BX, SI, DI or BP (or a pair of them) alone is
+# written with the 16-bit form of that address, which needs no address-size
+# prefix: an address within the segment has the same low 16 bits either way.
+# Address arithmetic (LEA) keeps its 32-bit form.
+/^\t(lea|movs|stos|lods|cmps|scas|rep)/b
+s/\(%e(bx|si|di|bp)\)([^\n]*\t# [0-9]+\t\[c=)/(%\1)\2/
+s/\(%e(bx|bp),%e(si|di)\)([^\n]*\t# [0-9]+\t\[c=)/(%\1,%\2)\3/
+s/\(%e(si|di),%e(bx|bp)\)([^\n]*\t# [0-9]+\t\[c=)/(%\2,%\1)\3/
