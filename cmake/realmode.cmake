@@ -34,7 +34,7 @@ string(JOIN " " vgw_rm_lean ${vgw_rm_lean_passes})
 # which no path of the performance table, and none of the drawing loops above,
 # runs longer; each entry is FILE=FLAGS.
 set(vgw_rm_file_opts
-  "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars -fno-tree-sink"
+  "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars -fno-tree-sink -fno-omit-frame-pointer"
   "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations -fno-tree-pre"
   "areas/read_back.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
   "areas/rectangles.cpp=-Os -fno-expensive-optimizations -fno-caller-saves"
@@ -42,7 +42,7 @@ set(vgw_rm_file_opts
   "coords/scale.cpp=-Os -fno-gcse -fno-inline-functions-called-once"
   "cursor/arrow_cursor.cpp=-Os ${vgw_rm_lean}"
   "cursor/cursor.cpp=-Os -fno-ree"
-  "cursor/offscreen_copy.cpp=-Os"
+  "cursor/offscreen_copy.cpp=-Os -fno-omit-frame-pointer"
   "cursor/region_save.cpp=-Os"
   "frame/dispatch.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-ter"
   "frame/driver_entry.cpp=-Oz ${vgw_rm_lean} -fno-inline-small-functions"
@@ -52,8 +52,8 @@ set(vgw_rm_file_opts
   "shapes/pad.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-tree-coalesce-vars -fno-tree-ter"
   "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-if-conversion -fno-move-loop-invariants -fno-tree-coalesce-vars -fno-shrink-wrap"
   "shapes/wide_line.cpp=-Oz -fno-tree-sra"
-  "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im"
-  "text/stroke_text.cpp=-Oz ${vgw_rm_lean} -fno-code-hoisting")
+  "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im -fno-omit-frame-pointer"
+  "text/stroke_text.cpp=-Oz ${vgw_rm_lean} -fno-code-hoisting -fno-omit-frame-pointer")
 # In a 16-bit segment a 16-bit move or operation carries no operand-size
 # prefix and a 32-bit one does; the compiler, which thinks in 32 bits, widens
 # 16-bit moves and arithmetic unless it is tuned as for a processor that stalls
