@@ -34,26 +34,29 @@ string(JOIN " " vgw_rm_lean ${vgw_rm_lean_passes})
 # which no path of the performance table, and none of the drawing loops above,
 # runs longer; each entry is FILE=FLAGS.
 set(vgw_rm_file_opts
-  "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars -fno-tree-sink -fno-omit-frame-pointer"
-  "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations -fno-tree-pre"
-  "areas/read_back.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
-  "areas/rectangles.cpp=-Os -fno-expensive-optimizations -fno-caller-saves"
+  "areas/bitmap_rows.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-ter"
+  "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars -fno-tree-sink -fno-omit-frame-pointer -fno-caller-saves -fno-forward-propagate -fno-inline-functions-called-once"
+  "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations -fno-tree-pre -fno-tree-reassoc -fno-tree-sink"
+  "areas/read_back.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize -fira-algorithm=priority"
+  "areas/rectangles.cpp=-Os -fno-expensive-optimizations -fno-caller-saves -fno-tree-fre -fno-forward-propagate"
   "coords/row_lines.cpp=-Oz ${vgw_rm_lean} -fno-ssa-phiopt"
-  "coords/scale.cpp=-Os -fno-gcse -fno-inline-functions-called-once"
+  "coords/scale.cpp=-Os -fno-gcse -fno-inline-functions-called-once -fno-optimize-sibling-calls -fno-tree-vrp"
   "cursor/arrow_cursor.cpp=-Os ${vgw_rm_lean}"
-  "cursor/cursor.cpp=-Os -fno-ree"
-  "cursor/offscreen_copy.cpp=-Os -fno-omit-frame-pointer"
-  "cursor/region_save.cpp=-Os"
+  "cursor/cursor.cpp=-Os -fno-ree -fno-caller-saves"
+  "cursor/offscreen_copy.cpp=-Os -fno-omit-frame-pointer -fno-forward-propagate -fno-ree"
+  "cursor/region_save.cpp=-Os -fira-algorithm=priority"
   "frame/dispatch.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-ter"
-  "frame/driver_entry.cpp=-Oz ${vgw_rm_lean} -fno-inline-small-functions"
+  "frame/driver_entry.cpp=-Oz ${vgw_rm_lean} -fno-inline-small-functions -fno-peephole2"
   "frame/lifecycle.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize -fno-inline-functions-called-once"
-  "raster/frame_mode.cpp=-Oz ${vgw_rm_lean} -fno-shrink-wrap"
+  "raster/adapter.cpp=-O2 -fno-code-hoisting"
+  "raster/frame_mode.cpp=-Oz ${vgw_rm_lean} -fno-shrink-wrap -fno-forward-propagate"
+  "raster/primitives.cpp=-O2 -fno-shrink-wrap -fno-inline-small-functions"
   "shapes/row_span_table.cpp=-Oz ${vgw_rm_lean} -fno-tree-loop-optimize -fno-shrink-wrap -fno-optimize-sibling-calls"
   "shapes/pad.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-tree-coalesce-vars -fno-tree-ter"
   "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-if-conversion -fno-move-loop-invariants -fno-tree-coalesce-vars -fno-shrink-wrap"
   "shapes/wide_line.cpp=-Oz -fno-tree-sra"
-  "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im -fno-omit-frame-pointer"
-  "text/stroke_text.cpp=-Oz ${vgw_rm_lean} -fno-code-hoisting -fno-omit-frame-pointer")
+  "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im -fno-omit-frame-pointer -fno-tree-coalesce-vars -fira-region=all -fno-ipa-sra -fno-tree-tail-merge -fno-tree-loop-optimize -fno-ivopts"
+  "text/stroke_text.cpp=-Oz ${vgw_rm_lean} -fno-code-hoisting -fno-omit-frame-pointer -fno-cse-follow-jumps -fno-rerun-cse-after-loop -fno-tree-forwprop")
 # In a 16-bit segment a 16-bit move or operation carries no operand-size
 # prefix and a 32-bit one does; the compiler, which thinks in 32 bits, widens
 # 16-bit moves and arithmetic unless it is tuned as for a processor that stalls
