@@ -14,7 +14,7 @@ s/^(\t)movl\t(\$-?[0-9]+), %e(a|b|c|d)x(\t# [^\n]*\*movqi_internal\/6)$/\1movb\t
 # written with the 16-bit form of that address, which needs no address-size
 # prefix: an address within the segment has the same low 16 bits either way.
 # Address arithmetic (LEA) keeps its 32-bit form.
-/^\t(lea|movs|stos|lods|cmps|scas|rep)/b
+/^\t(lea[lw]?|rep[a-z]*|movs[bwl]?|stos[bwl]?|lods[bwl]?|cmps[bwl]?|scas[bwl]?)(\t|$)/b
 s/\(%e(bx|si|di|bp)\)([^\n]*\t# [0-9]+\t\[c=)/(%\1)\2/
 s/\(%e(bx|bp),%e(si|di)\)([^\n]*\t# [0-9]+\t\[c=)/(%\1,%\2)\3/
 s/\(%e(si|di),%e(bx|bp)\)([^\n]*\t# [0-9]+\t\[c=)/(%\2,%\1)\3/
