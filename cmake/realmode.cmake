@@ -34,25 +34,57 @@ string(JOIN " " vgw_rm_lean ${vgw_rm_lean_passes})
 # which no path of the performance table, and none of the drawing loops above,
 # runs longer; each entry is FILE=FLAGS.
 set(vgw_rm_file_opts
-  "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars"
-  "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations -fno-tree-pre"
-  "areas/read_back.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
-  "areas/rectangles.cpp=-Os -fno-expensive-optimizations -fno-caller-saves"
-  "coords/scale.cpp=-Os -fno-gcse"
+  "areas/bitmap_rows.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-ter"
+  "areas/blit.cpp=-Oz ${vgw_rm_lean} -fno-tree-vrp -fno-tree-coalesce-vars -fno-tree-sink -fno-omit-frame-pointer -fno-caller-saves -fno-forward-propagate -fno-inline-functions-called-once"
+  "areas/grid_dots.cpp=-O2 -fno-expensive-optimizations -fno-tree-pre -fno-tree-reassoc -fno-tree-sink"
+  "areas/read_back.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize -fira-algorithm=priority"
+  "areas/rectangles.cpp=-Os -fno-expensive-optimizations -fno-caller-saves -fno-tree-fre -fno-forward-propagate"
+  "coords/row_lines.cpp=-Oz ${vgw_rm_lean} -fno-ssa-phiopt"
+  "coords/scale.cpp=-Os -fno-gcse -fno-inline-functions-called-once -fno-optimize-sibling-calls -fno-tree-vrp"
   "cursor/arrow_cursor.cpp=-Os ${vgw_rm_lean}"
-  "cursor/cursor.cpp=-Os"
-  "cursor/offscreen_copy.cpp=-Os"
-  "cursor/region_save.cpp=-Os"
+  "cursor/cursor.cpp=-Os -fno-ree -fno-caller-saves"
+  "cursor/offscreen_copy.cpp=-Os -fno-omit-frame-pointer -fno-forward-propagate -fno-ree"
+  "cursor/region_save.cpp=-Os -fira-algorithm=priority"
   "frame/dispatch.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-ter"
-  "frame/driver_entry.cpp=-Oz ${vgw_rm_lean} -fno-inline-small-functions"
-  "frame/lifecycle.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize"
-  "raster/frame_mode.cpp=-Oz ${vgw_rm_lean} -fno-shrink-wrap"
+  "frame/driver_entry.cpp=-Oz ${vgw_rm_lean} -fno-inline-small-functions -fno-peephole2"
+  "frame/lifecycle.cpp=-Oz ${vgw_rm_lean} -fno-tree-sra -fno-tree-loop-optimize -fno-inline-functions-called-once"
+  "raster/adapter.cpp=-O2 -fno-code-hoisting"
+  "raster/frame_mode.cpp=-Oz ${vgw_rm_lean} -fno-shrink-wrap -fno-forward-propagate"
+  "raster/primitives.cpp=-O2 -fno-shrink-wrap -fno-inline-small-functions"
   "shapes/row_span_table.cpp=-Oz ${vgw_rm_lean} -fno-tree-loop-optimize -fno-shrink-wrap -fno-optimize-sibling-calls"
   "shapes/pad.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-tree-coalesce-vars -fno-tree-ter"
   "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-if-conversion -fno-move-loop-invariants -fno-tree-coalesce-vars -fno-shrink-wrap"
   "shapes/wide_line.cpp=-Oz -fno-tree-sra"
-  "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im"
-  "text/stroke_text.cpp=-Oz ${vgw_rm_lean} -fno-code-hoisting")
+  "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im -fno-omit-frame-pointer -fno-tree-coalesce-vars -fira-region=all -fno-ipa-sra -fno-tree-tail-merge -fno-tree-loop-optimize -fno-ivopts"
+  "text/stroke_text.cpp=-Oz ${vgw_rm_lean} -fno-code-hoisting -fno-omit-frame-pointer -fno-cse-follow-jumps -fno-rerun-cse-after-loop -fno-tree-forwprop")
+# In a 16-bit segment a 16-bit move or operation carries no operand-size
+# prefix and a 32-bit one does; the compiler, which thinks in 32 bits, widens
+# 16-bit moves and arithmetic unless it is tuned as for a processor that stalls
+# on partial registers. These files are built so (measured: smaller, and no
+# path of the performance table slower); state_ops.cpp is not, since its colour
+# look-up then zero-extends a byte it need not.
+set(vgw_rm_word_tune -mtune-ctrl=partial_reg_stall)
+set(vgw_rm_word_tune_dirs areas coords cursor frame platform raster state text)
+set(vgw_rm_word_tune_skip raster/shape_rows.cpp state/state_ops.cpp)
+# The same files are compiled to assembly first, and cmake/realmode_word_moves.sed
+# writes the 16-bit loads the compiler still widens as 16-bit moves.
+find_program(VGW_REALMODE_SED NAMES sed REQUIRED)
+set(vgw_rm_word_moves ${CMAKE_CURRENT_LIST_DIR}/realmode_word_moves.sed)
+function(vgw_rm_word_object out_var src obj)
+  get_filename_component(obj_dir ${obj} DIRECTORY)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+  add_custom_command(
+    OUTPUT ${obj}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${obj_dir}
+    COMMAND ${VGW_REALMODE_CXX} ${ARGN} -dp -MD -MF ${obj}.d -MT ${obj} -S ${src} -o ${obj}.s
+    COMMAND ${VGW_REALMODE_SED} -E -f ${vgw_rm_word_moves} ${obj}.s > ${obj}.w.s
+    COMMAND ${VGW_REALMODE_CXX} ${VGW_REALMODE_TARGET_FLAGS} -c ${obj}.w.s -o ${obj}
+    DEPENDS ${src} ${vgw_rm_word_moves}
+    DEPFILE ${obj}.d
+    COMMENT "Compiling ${rel} for real mode, with 16-bit moves"
+    VERBATIM)
+  set(${out_var} ${obj} PARENT_SCOPE)
+endfunction()
 # The far entry keeps every register of the host (PUSHAD) before it calls a
 # slot's handler through the handler table, so the handlers in the dispatcher
 # need not keep them: with EBX, ESI and EDI free, they save nothing. The
@@ -108,10 +140,20 @@ foreach(src ${vgw_rm_dir}/frame/entry.S ${VGW_REALMODE_SOURCES})
     endforeach()
     set(flags ${vgw_rm_cxx_flags} ${opt})
   endif()
+  string(REGEX REPLACE "/.*" "" dir "${rel}")
+  set(word_moves OFF)
+  if(NOT src MATCHES "\\.S$" AND dir IN_LIST vgw_rm_word_tune_dirs AND NOT rel IN_LIST vgw_rm_word_tune_skip)
+    list(APPEND flags ${vgw_rm_word_tune})
+    set(word_moves ON)
+  endif()
   if(rel STREQUAL "frame/dispatch.cpp")
     list(APPEND flags ${vgw_rm_dispatch_flags})
   endif()
-  vgw_realmode_object(obj ${src} ${vgw_rm_obj_dir}/${rel}.o ${flags})
+  if(word_moves)
+    vgw_rm_word_object(obj ${src} ${vgw_rm_obj_dir}/${rel}.o ${flags})
+  else()
+    vgw_realmode_object(obj ${src} ${vgw_rm_obj_dir}/${rel}.o ${flags})
+  endif()
   list(APPEND vgw_rm_objects ${obj})
 endforeach()
 
