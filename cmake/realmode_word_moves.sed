@@ -13,7 +13,11 @@ s/^(\t)movl\t(\$-?[0-9]+), %e(a|b|c|d)x(\t# [^\n]*\*movqi_internal\/6)$/\1movb\t
 # A memory operand addressed by BX, SI, DI or BP (or a pair of them) alone is
 # written with the 16-bit form of that address, which needs no address-size
 # prefix: an address within the segment has the same low 16 bits either way.
-# Address arithmetic (LEA) keeps its 32-bit form.
+# Address arithmetic (LEA) keeps its 32-bit form. A pair with SI or DI as
+# the base and BP as the index reads through DS in the 32-bit form and through
+# SS in the 16-bit one: the same segment, since inside the driver SS = DS (the
+# common entry in frame/entry.S sets them so for every call, driver_entry's
+# included).
 /^\t(lea[lw]?|rep[a-z]*|movs[bwl]?|stos[bwl]?|lods[bwl]?|cmps[bwl]?|scas[bwl]?)(\t|$)/b
 s/\(%e(bx|si|di|bp)\)([^\n]*\t# [0-9]+\t\[c=)/(%\1)\2/
 s/\(%e(bx|bp),%e(si|di)\)([^\n]*\t# [0-9]+\t\[c=)/(%\1,%\2)\3/
