@@ -106,6 +106,23 @@ void circle_edge(Arc& arc, int16_t y_from, int16_t y_to, int16_t r) {
   hw::far_circle_rows(walk);
 }
 
+// At a divisor above 1 under OR, the rows low to high painted by the seam
+// when every row, end and offset they reach lies on the screen and in the
+// part of the ScaleTable built for the divisor: the rows' lines would then
+// draw every row, and those sharing a screen row can be joined where they
+// overlap or touch. False, with nothing painted, otherwise.
+bool joined_rows(bool any, int16_t low, int16_t high) {
+  if (low > high) return false;
+  hw::ArcRowsArgs rows;
+  __builtin_memcpy(&rows.view, &g_driver.state, sizeof rows.view);
+  rows.segment = g_driver.state.scratch.segment;
+  rows.low = low;
+  rows.high = high;
+  rows.bank = g_driver.adapter.bank;
+  rows.any = any;
+  return hw::arc_rows(rows);
+}
+
 // Whether a row's entry is drawn: a point reached it and it meets the
 // window's columns.
 bool painted(Span e) {
@@ -135,6 +152,10 @@ bool painted(Span e) {
     select_bank(bank);
   }
 }
+
+// The seam reads the drawing state's leading words as they lie (as the
+// pads' disc rows do: shapes/pad.cpp checks the layouts agree).
+static_assert(sizeof(DrawState) >= sizeof(hw::DiscView));
 
 }  // namespace
 
@@ -216,6 +237,7 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
   if (s.scale == 1 && s.win_xmin == 0 && s.win_xmax == kScreenWidth - 1 && s.org_x == 0 &&
       s.org_y >= 0) {
     paint_table(painting, arc.t.low, arc.t.high);
+  } else if (joined_rows(last.any, arc.t.low, arc.t.high)) {
   } else {
     for (int16_t k = arc.t.low; k <= arc.t.high; ++k) {
       const Span e = span_entry(k);
