@@ -111,7 +111,7 @@ void circle_edge(Arc& arc, int16_t y_from, int16_t y_to, int16_t r) {
 // part of the ScaleTable built for the divisor: the rows' lines would then
 // draw every row, and those sharing a screen row can be joined where they
 // overlap or touch. False, with nothing painted, otherwise.
-bool joined_rows(bool any, int16_t low, int16_t high) {
+[[gnu::noinline]] bool joined_rows(bool any, int16_t low, int16_t high) {
   if (low > high) return false;
   hw::ArcRowsArgs rows;
   __builtin_memcpy(&rows.view, &g_driver.state, sizeof rows.view);
