@@ -42,7 +42,7 @@ vgw_ar_divisor:
         .skip   2
 vgw_ar_y:                       /* the screen row being joined */
         .skip   2
-vgw_ar_xmin:
+vgw_ar_left:                    /* rows after the screen row's */
         .skip   2
 vgw_ar_xmax:
         .skip   2
@@ -61,8 +61,8 @@ vgw_ar_bank:
    i / n) and map onto columns org_x >= 0 to 1023, and rows low to high onto
    screen rows 0 to 767; else 1.
 
-   Registers in the walk: BX the row's pair, BP the rows left, CX those left
-   on the screen row, AX and DX the row's span, SI and DI the span held (none
+   Registers in the walk: BX the row's pair, CX the rows left on the screen
+   row, BP the window's xmin, AX and DX the row's span, SI and DI the span held (none
    while SI > DI: 0x7FFF and 0x8000, which no span within a window narrower
    than 32767 columns joins). */
         .section .text.vgw_arc_rows, "ax", @progbits
@@ -113,10 +113,15 @@ vgw_arc_rows:
         movw    %bp, vgw_ar_divisor
         movw    %bp, %cx
         subw    %dx, %cx                /* the first screen row's rows */
-        movw    A_HIGH(%si), %bp
+        movw    A_HIGH(%si), %ax
+        subw    A_LOW(%si), %ax
+        incw    %ax
+        cmpw    %cx, %ax
+        jae     1f
+        movw    %ax, %cx
+1:      subw    %cx, %ax
+        movw    %ax, vgw_ar_left
         movw    A_LOW(%si), %bx
-        subw    %bx, %bp
-        incw    %bp
         shlw    $2, %bx
         movb    A_PLANES(%si), %ah      /* the colour */
         movb    $2, %al
@@ -129,8 +134,6 @@ vgw_arc_rows:
         movw    A_SEGMENT(%si), %ax
         movw    %ax, vgw_ar_segment
         movw    %ax, %fs
-        movw    A_XMIN(%si), %ax
-        movw    %ax, vgw_ar_xmin
         movw    A_XMAX(%si), %ax
         movw    %ax, vgw_ar_xmax
         movw    A_TABLE(%si), %ax
@@ -139,6 +142,7 @@ vgw_arc_rows:
         movw    %ax, vgw_ar_org_x
         movb    A_BANK(%si), %al
         movb    %al, vgw_ar_bank
+        movw    A_XMIN(%si), %bp
         pushw   %es
         pushw   %gs
         popw    %es
@@ -149,13 +153,9 @@ vgw_arc_rows:
         movw    %fs:2(%bx), %dx
         cmpw    %dx, %ax
         jg      .Lar_next
-        cmpw    vgw_ar_xmax, %ax
-        jg      .Lar_next
-        cmpw    vgw_ar_xmin, %dx
-        jl      .Lar_next
-        cmpw    vgw_ar_xmin, %ax
+        cmpw    %bp, %ax
         jl      .Lar_cut_min
-1:      cmpw    vgw_ar_xmax, %dx
+        cmpw    vgw_ar_xmax, %dx
         jg      .Lar_cut_max
 2:      decw    %ax                     /* apart unless min - 1 <= held max */
         cmpw    %di, %ax
@@ -173,17 +173,22 @@ vgw_arc_rows:
         movw    %dx, %di
 .Lar_next:
         addw    $4, %bx
-        decw    %bp
-        jz      .Lar_done
         decw    %cx
         jnz     .Lar_row
         call    .Lar_flush              /* the screen row's end */
+        movw    vgw_ar_left, %ax
+        testw   %ax, %ax
+        jz      .Lar_done
         movw    vgw_ar_divisor, %cx
+        cmpw    %cx, %ax
+        jae     5f
+        movw    %ax, %cx
+5:      subw    %cx, %ax
+        movw    %ax, vgw_ar_left
         incw    vgw_ar_y
         jmp     .Lar_row
 
 .Lar_done:
-        call    .Lar_flush
         popw    %es
 .Lar_taken:
         movw    $1, %ax
@@ -194,9 +199,14 @@ vgw_arc_rows:
 
 /* Rarer turns, out of the way of the common row. */
 .Lar_cut_min:
-        movw    vgw_ar_xmin, %ax
-        jmp     1b
+        cmpw    %bp, %dx                /* wholly left of the window */
+        jl      .Lar_next
+        movw    %bp, %ax
 .Lar_cut_max:
+        cmpw    vgw_ar_xmax, %ax        /* wholly right of it */
+        jg      .Lar_next
+        cmpw    vgw_ar_xmax, %dx
+        jle     2b
         movw    vgw_ar_xmax, %dx
         jmp     2b
 .Lar_apart_min:
@@ -204,8 +214,10 @@ vgw_arc_rows:
         jmp     4f
 .Lar_apart_max:
         decw    %dx
-4:      call    .Lar_flush
-        movw    %ax, %si
+4:      cmpw    %di, %si
+        jg      5f                      /* none held */
+        call    .Lar_flush
+5:      movw    %ax, %si
         movw    %dx, %di
         jmp     .Lar_next
 
@@ -219,11 +231,11 @@ vgw_arc_rows:
         pushw   %cx
         pushw   %dx
         movw    vgw_ar_scale, %fs
-        subw    vgw_ar_xmin, %si
+        subw    %bp, %si
         addw    %si, %si
         movw    %fs:(%si), %si
         addw    vgw_ar_org_x, %si
-        subw    vgw_ar_xmin, %di
+        subw    %bp, %di
         addw    %di, %di
         movw    %fs:(%di), %di
         addw    vgw_ar_org_x, %di
