@@ -18,10 +18,6 @@
 #define C_TERM    12
 #define C_LEFT    16
 
-        .section .bss.vgw_circle_rows, "aw", @nobits
-vgw_cr_rows:                    /* rows left */
-        .skip   2
-
 /* void vgw_circle_rows(const hw::CircleRowsArgs* args [AX])
 
    For each of `rows` rows from the (min, max) pair at FS:entry
@@ -32,7 +28,8 @@ vgw_cr_rows:                    /* rows left */
    then up while it is 2g or more (taking off the old 2g).
 
    Registers: EAX the term, ECX 2g, EDX 2y + 1, SI the point, which moves
-   by BX (1, or -1 on the left) as g steps up, DI the pair, BP scratch. */
+   by BX (1, or -1 on the left) as g steps up, DI the pair and above it the
+   rows left after this one, BP scratch. */
         .section .text.vgw_circle_rows, "ax", @progbits
         .globl  vgw_circle_rows
 vgw_circle_rows:
@@ -42,11 +39,11 @@ vgw_circle_rows:
         pushl   %ebx
         movw    %ax, %si
         movw    C_SEGMENT(%si), %fs
+        movw    C_ROWS(%si), %di
+        subw    $1, %di
+        jb      .Lcr_done               /* no rows */
+        shll    $16, %edi
         movw    C_ENTRY(%si), %di
-        movw    C_ROWS(%si), %ax
-        testw   %ax, %ax
-        jz      .Lcr_done
-        movw    %ax, vgw_cr_rows
         movzwl  C_ROOT(%si), %ecx
         movw    C_X(%si), %bp
         movw    $1, %bx
@@ -72,12 +69,17 @@ vgw_circle_rows:
         jle     3f
         movw    %si, %fs:2(%di)
 3:      addw    $4, %di
-        decw    vgw_cr_rows
-        jz      .Lcr_done
+        subl    $0x10000, %edi
+        jb      .Lcr_done
         subl    %edx, %eax              /* the term less 2y + 1 */
         leal    2(%edx), %edx           /* (the flags kept) */
         js      .Lcr_down
 4:      cmpl    %ecx, %eax
+        jl      .Lcr_row
+        subl    %ecx, %eax
+        addl    $2, %ecx
+        addw    %bx, %si
+        cmpl    %ecx, %eax
         jl      .Lcr_row
         subl    %ecx, %eax
         addl    $2, %ecx
@@ -95,7 +97,13 @@ vgw_circle_rows:
 .Lcr_empty:
         movw    %si, %fs:(%di)          /* no point yet: both ends */
         movw    %si, %fs:2(%di)
-        jmp     3b
+        addw    $4, %di
+        subl    $0x10000, %edi
+        jb      .Lcr_done
+        subl    %edx, %eax
+        leal    2(%edx), %edx
+        jns     4b
+        jmp     .Lcr_down
 .Lcr_done:
         popl    %ebx
         popl    %edi
