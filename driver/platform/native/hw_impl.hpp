@@ -323,8 +323,8 @@ inline bool arc_rows(const ArcRowsArgs& g) {
     if (lo <= hi && lo <= w.xmax && hi >= w.xmin) {
       if (lo < w.xmin) lo = w.xmin;
       if (hi > w.xmax) hi = w.xmax;
-      // Apart unless min - 1 <= held max and max + 1 >= held min, 16-bit.
-      if (static_cast<int16_t>(lo - 1) > held_b || static_cast<int16_t>(hi + 1) < held_a) {
+      // Apart unless it overlaps or touches the span held.
+      if (int32_t{lo} - 1 > held_b || int32_t{hi} + 1 < held_a) {
         if (held_a <= held_b) arc_span(y, held_a, held_b, w.scale, w.xmin, w.org_x, bank);
         held_a = lo, held_b = hi;
       } else {

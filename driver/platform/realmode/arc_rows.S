@@ -157,14 +157,11 @@ vgw_arc_rows:
         jl      .Lar_cut_min
         cmpw    vgw_ar_xmax, %dx
         jg      .Lar_cut_max
-2:      decw    %ax                     /* apart unless min - 1 <= held max */
-        cmpw    %di, %ax
-        jg      .Lar_apart_min
-        incw    %ax
-        incw    %dx                     /* and max + 1 >= held min */
+2:      cmpw    %di, %ax                /* overlapping the span held */
+        jg      .Lar_beyond
         cmpw    %si, %dx
-        jl      .Lar_apart_max
-        decw    %dx
+        jl      .Lar_before
+.Lar_join:
         cmpw    %si, %ax
         jge     3f
         movw    %ax, %si
@@ -209,6 +206,20 @@ vgw_arc_rows:
         jle     2b
         movw    vgw_ar_xmax, %dx
         jmp     2b
+/* Right of the span held, or left of it (the row's ends are then not the
+   extremes of 16 bits): joined if it touches, else apart. */
+.Lar_beyond:
+        decw    %ax
+        cmpw    %di, %ax
+        jg      .Lar_apart_min
+        incw    %ax
+        jmp     .Lar_join
+.Lar_before:
+        incw    %dx
+        cmpw    %si, %dx
+        jl      .Lar_apart_max
+        decw    %dx
+        jmp     .Lar_join
 .Lar_apart_min:
         incw    %ax
         jmp     4f
