@@ -227,20 +227,23 @@ vgw_arc_rows:
         decw    %dx
 4:      cmpw    %di, %si
         jg      5f                      /* none held */
+        pushw   %ax
+        pushw   %cx
+        pushw   %dx
         call    .Lar_flush
+        popw    %dx
+        popw    %cx
+        popw    %ax
 5:      movw    %ax, %si
         movw    %dx, %di
         jmp     .Lar_next
 
-/* The span held, if any, written on screen row vgw_ar_y and let go; AX, BX,
-   CX and DX kept. */
+/* The span held, if any, written on screen row vgw_ar_y and let go; BX
+   kept, AX, CX and DX not. */
 .Lar_flush:
         cmpw    %di, %si
         jg      10f
-        pushw   %ax
         pushw   %bx
-        pushw   %cx
-        pushw   %dx
         movw    vgw_ar_scale, %fs
         subw    %bp, %si
         addw    %si, %si
@@ -306,10 +309,7 @@ vgw_arc_rows:
         je      11f
         cmpb    %dh, %es:(%bx)
         movb    %dh, %es:(%bx)
-11:     popw    %dx
-        popw    %cx
-        popw    %bx
-        popw    %ax
+11:     popw    %bx
         movw    $0x7FFF, %si
         movw    $0x8000, %di
 10:     retw
