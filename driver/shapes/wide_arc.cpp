@@ -1,5 +1,7 @@
 #include "shapes/wide_arc.hpp"
 
+#include <stddef.h>
+
 #include "coords/row_lines.hpp"
 #include "raster/frame_layout.hpp"
 #include "raster/shape_rows.hpp"
@@ -153,9 +155,17 @@ bool painted(Span e) {
   }
 }
 
-// The seam reads the drawing state's leading words as they lie (as the
-// pads' disc rows do: shapes/pad.cpp checks the layouts agree).
-static_assert(sizeof(DrawState) >= sizeof(hw::DiscView));
+// The seam reads the drawing state's leading words as they lie.
+static_assert(offsetof(DrawState, win_xmin) == offsetof(hw::DiscView, win_xmin) &&
+              offsetof(DrawState, win_xmax) == offsetof(hw::DiscView, win_xmax) &&
+              offsetof(DrawState, org_x) == offsetof(hw::DiscView, org_x) &&
+              offsetof(DrawState, org_y) == offsetof(hw::DiscView, org_y) &&
+              offsetof(DrawState, scale) == offsetof(hw::DiscView, scale) &&
+              offsetof(DrawState, table_scale) == offsetof(hw::DiscView, table_scale) &&
+              offsetof(DrawState, plane_mask) == offsetof(hw::DiscView, plane_mask) &&
+              offsetof(DrawState, raster_op) == offsetof(hw::DiscView, raster_op) &&
+              offsetof(DrawState, scale_table_seg) == offsetof(hw::DiscView, scale_table_seg) &&
+              sizeof(DrawState) >= sizeof(hw::DiscView));
 
 }  // namespace
 
@@ -237,8 +247,7 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
   if (s.scale == 1 && s.win_xmin == 0 && s.win_xmax == kScreenWidth - 1 && s.org_x == 0 &&
       s.org_y >= 0) {
     paint_table(painting, arc.t.low, arc.t.high);
-  } else if (joined_rows(last.any, arc.t.low, arc.t.high)) {
-  } else {
+  } else if (!joined_rows(last.any, arc.t.low, arc.t.high)) {
     for (int16_t k = arc.t.low; k <= arc.t.high; ++k) {
       const Span e = span_entry(k);
       if (painted(e)) row_line(painting, e.min, e.max, add16(s.win_ymin, k));
