@@ -63,9 +63,8 @@ vgw_circle_rows:
         cmpw    %fs:2(%di), %bp
         jg      .Lcr_empty
         cmpw    %bp, %si
-        jge     2f
-        movw    %si, %fs:(%di)
-2:      cmpw    %fs:2(%di), %si
+        jl      .Lcr_min
+        cmpw    %fs:2(%di), %si
         jle     3f
         movw    %si, %fs:2(%di)
 3:      addw    $4, %di
@@ -94,6 +93,9 @@ vgw_circle_rows:
         testl   %eax, %eax
         js      .Lcr_down
         jmp     4b
+.Lcr_min:
+        movw    %si, %fs:(%di)          /* left of min, so not right of max */
+        jmp     3b
 .Lcr_empty:
         movw    %si, %fs:(%di)          /* no point yet: both ends */
         movw    %si, %fs:2(%di)
