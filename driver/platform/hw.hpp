@@ -84,21 +84,24 @@ static_assert(sizeof(DiscRows) == 82);
 // The layout is fixed: the real image's assembly reads it by offset. `view`
 // is the leading part of the driver's drawing state, copied as it lies.
 struct ArcRowsArgs {
-  DiscView view;       // 0
-  uint16_t segment;    // 28: the table's segment
-  int16_t low, high;   // 30, 32: the table's rows reached, low <= high
-  uint8_t bank;        // 34: the bank mapped
-  uint8_t any;         // 35: a row among them is drawn
+  DiscView view;      // 0
+  uint16_t segment;   // 28: the table's segment
+  int16_t low, high;  // 30, 32: the table's rows reached, low <= high
+  uint8_t bank;       // 34: the bank mapped
+  uint8_t any;        // 35: a row among them is drawn
 };
 static_assert(sizeof(ArcRowsArgs) == 36);
 // The offsets platform/realmode/arc_rows.S reads.
-static_assert(__builtin_offsetof(DiscView, win_xmin) == 4 && __builtin_offsetof(DiscView, win_xmax) == 8 &&
-              __builtin_offsetof(DiscView, org_x) == 12 && __builtin_offsetof(DiscView, org_y) == 14 &&
-              __builtin_offsetof(DiscView, scale) == 16 && __builtin_offsetof(DiscView, table_scale) == 18 &&
-              __builtin_offsetof(DiscView, plane_mask) == 21 && __builtin_offsetof(DiscView, raster_op) == 22 &&
-              __builtin_offsetof(DiscView, scale_table_seg) == 24 && __builtin_offsetof(ArcRowsArgs, segment) == 28 &&
-              __builtin_offsetof(ArcRowsArgs, low) == 30 && __builtin_offsetof(ArcRowsArgs, high) == 32 &&
-              __builtin_offsetof(ArcRowsArgs, bank) == 34 && __builtin_offsetof(ArcRowsArgs, any) == 35);
+static_assert(
+    __builtin_offsetof(DiscView, win_xmin) == 4 && __builtin_offsetof(DiscView, win_xmax) == 8 &&
+    __builtin_offsetof(DiscView, org_x) == 12 && __builtin_offsetof(DiscView, org_y) == 14 &&
+    __builtin_offsetof(DiscView, scale) == 16 && __builtin_offsetof(DiscView, table_scale) == 18 &&
+    __builtin_offsetof(DiscView, plane_mask) == 21 &&
+    __builtin_offsetof(DiscView, raster_op) == 22 &&
+    __builtin_offsetof(DiscView, scale_table_seg) == 24 &&
+    __builtin_offsetof(ArcRowsArgs, segment) == 28 && __builtin_offsetof(ArcRowsArgs, low) == 30 &&
+    __builtin_offsetof(ArcRowsArgs, high) == 32 && __builtin_offsetof(ArcRowsArgs, bank) == 34 &&
+    __builtin_offsetof(ArcRowsArgs, any) == 35);
 
 // Stroke walks: the pen of one boxed string, its characters and how it
 // writes, which the walk keeps (in the real image, in the assembly's own

@@ -216,10 +216,13 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
   const int16_t ends[4] = {ax1, ay1, ax2, ay2};
   const int16_t radii[2] = {radius, outer};
   int16_t c[8];
+  uint16_t d = 0;
   for (uint8_t i = 0; i < 4; ++i) {
     const int16_t* e = ends + (i & 2);
-    const uint16_t d = isqrt32(static_cast<uint32_t>(mul32(e[0], e[0])) +
-                               static_cast<uint32_t>(mul32(e[1], e[1])));
+    // The end's distance, once for both its corners.
+    if ((i & 1) == 0)
+      d = isqrt32(static_cast<uint32_t>(mul32(e[0], e[0])) +
+                  static_cast<uint32_t>(mul32(e[1], e[1])));
     const int16_t r = radii[i & 1];
     const int16_t y = c[2 * i + 1] = scale_to_radius(e[1], r, d);
     c[2 * i] = circle_x(arc, y, r);

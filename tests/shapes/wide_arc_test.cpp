@@ -219,11 +219,12 @@ TEST_P(WideArcCardTest, JoinedRowsAtOtherDivisorsDrawWhatTheirLinesDraw) {
   // right maps past column 1023 (at divisor 40, which 16 bits cannot take
   // that far, one wider on the left maps to column -1), so each row goes
   // through its own line, with every point the arc reaches mapped to the
-  // same pixel: the same picture and CurrentPoint either way. The arcs (centre, ends and radius in pixels,
-  // the width in world units) lie within the table's 2048 world rows and
-  // cross screen rows 511 and 512; the first is cut by the window's top, the
-  // second by its left, and the third, of width 1, has rows near its top that
-  // lie apart; at divisor 40 a screen row holds 40 table rows.
+  // same pixel: the same picture and CurrentPoint either way. The arcs
+  // (centre, ends and radius in pixels, the width in world units) lie within
+  // the table's 2048 world rows and cross screen rows 511 and 512; the first
+  // is cut by the window's top, the second by its left, and the third, of
+  // width 1, has rows near its top that lie apart; at divisor 40 a screen
+  // row holds 40 table rows.
   const std::vector<std::vector<int>> arcs = {{300, 150, 440, 150, 300, 10, 140, 31},
                                               {180, 140, 180, 270, 180, 10, 130, 9},
                                               {500, 140, 500, 10, 500, 270, 130, 1}};

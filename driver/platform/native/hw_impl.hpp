@@ -273,13 +273,18 @@ inline void far_circle_rows(const CircleRowsArgs& a) {
 // ---- An arc's table rows painted (as the real image's) ----
 namespace hw {
 
-inline void arc_span(int16_t y, int16_t a, int16_t b, uint16_t scale, int16_t xmin, int16_t org_x, uint8_t& bank) {
-  a = static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>((a - xmin) << 1), scale}) + org_x);
-  b = static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>((b - xmin) << 1), scale}) + org_x);
+inline void arc_span(int16_t y, int16_t a, int16_t b, uint16_t scale, int16_t xmin, int16_t org_x,
+                     uint8_t& bank) {
+  a = static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>((a - xmin) << 1), scale}) +
+                           org_x);
+  b = static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>((b - xmin) << 1), scale}) +
+                           org_x);
   const uint8_t want = y >= 512 ? 1 : 0;
   if (want != bank) bank = want, vgw_program_bank(want);
-  uint16_t at = static_cast<uint16_t>((static_cast<uint16_t>(y) << 7) + (static_cast<uint16_t>(a) >> 3));
-  uint8_t lead = static_cast<uint8_t>(0xFF >> (a & 7)), tail = static_cast<uint8_t>(~(0x7F >> (b & 7)));
+  uint16_t at =
+      static_cast<uint16_t>((static_cast<uint16_t>(y) << 7) + (static_cast<uint16_t>(a) >> 3));
+  uint8_t lead = static_cast<uint8_t>(0xFF >> (a & 7)),
+          tail = static_cast<uint8_t>(~(0x7F >> (b & 7)));
   uint16_t whole = static_cast<uint16_t>((b >> 3) - (a >> 3) + 1);
   if (whole == 1) lead = static_cast<uint8_t>(lead & tail), tail = 0xFF;
   if (lead != 0xFF) {
@@ -311,15 +316,23 @@ inline bool arc_rows(const ArcRowsArgs& g) {
     int16_t y, xmin, xmax;
     uint16_t scale;
     int16_t org_x;
-  } w{g.segment, static_cast<uint16_t>(g.low << 2), static_cast<uint16_t>(g.high - g.low + 1),
-      static_cast<uint16_t>(n - static_cast<uint16_t>(g.low) % n), n, static_cast<int16_t>(top),
-      v.win_xmin, v.win_xmax, v.scale_table_seg, v.org_x};
+  } w{g.segment,
+      static_cast<uint16_t>(g.low << 2),
+      static_cast<uint16_t>(g.high - g.low + 1),
+      static_cast<uint16_t>(n - static_cast<uint16_t>(g.low) % n),
+      n,
+      static_cast<int16_t>(top),
+      v.win_xmin,
+      v.win_xmax,
+      v.scale_table_seg,
+      v.org_x};
   uint8_t bank = g.bank;
   int16_t y = w.y, held_a = INT16_MAX, held_b = INT16_MIN;
   uint16_t entry = w.entry, group = w.group;
   for (uint16_t left = w.rows; left != 0; --left, entry = static_cast<uint16_t>(entry + 4)) {
     int16_t lo = static_cast<int16_t>(far_read16(FarPtr{entry, w.segment}));
-    int16_t hi = static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>(entry + 2), w.segment}));
+    int16_t hi =
+        static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>(entry + 2), w.segment}));
     if (lo <= hi && lo <= w.xmax && hi >= w.xmin) {
       if (lo < w.xmin) lo = w.xmin;
       if (hi > w.xmax) hi = w.xmax;
