@@ -80,6 +80,29 @@ struct DiscRows {
 };
 static_assert(sizeof(DiscRows) == 82);
 
+// An arc's table rows painted at a divisor above 1 under OR (hw::arc_rows).
+// The layout is fixed: the real image's assembly reads it by offset. `view`
+// is the leading part of the driver's drawing state, copied as it lies.
+struct ArcRowsArgs {
+  DiscView view;      // 0
+  uint16_t segment;   // 28: the table's segment
+  int16_t low, high;  // 30, 32: the table's rows reached, low <= high
+  uint8_t bank;       // 34: the bank mapped
+  uint8_t any;        // 35: a row among them is drawn
+};
+static_assert(sizeof(ArcRowsArgs) == 36);
+// The offsets platform/realmode/arc_rows.S reads.
+static_assert(
+    __builtin_offsetof(DiscView, win_xmin) == 4 && __builtin_offsetof(DiscView, win_xmax) == 8 &&
+    __builtin_offsetof(DiscView, org_x) == 12 && __builtin_offsetof(DiscView, org_y) == 14 &&
+    __builtin_offsetof(DiscView, scale) == 16 && __builtin_offsetof(DiscView, table_scale) == 18 &&
+    __builtin_offsetof(DiscView, plane_mask) == 21 &&
+    __builtin_offsetof(DiscView, raster_op) == 22 &&
+    __builtin_offsetof(DiscView, scale_table_seg) == 24 &&
+    __builtin_offsetof(ArcRowsArgs, segment) == 28 && __builtin_offsetof(ArcRowsArgs, low) == 30 &&
+    __builtin_offsetof(ArcRowsArgs, high) == 32 && __builtin_offsetof(ArcRowsArgs, bank) == 34 &&
+    __builtin_offsetof(ArcRowsArgs, any) == 35);
+
 // Stroke walks: the pen of one boxed string, its characters and how it
 // writes, which the walk keeps (in the real image, in the assembly's own
 // data, read by its layout there; platform/realmode/hw_impl.hpp checks it).
@@ -198,6 +221,22 @@ static_assert(sizeof(VesaWindows) == 8);
 //                                    // down (the term gaining the new 2g) while the term is
 //                                    // below 0 and g above 1, and up (losing the old 2g) while
 //                                    // the term is 2g or more
+//   -- an arc's table rows painted at a divisor above 1 under OR:
+//   bool      arc_rows(const ArcRowsArgs& args);  // false, with nothing done, unless the
+//                                    // divisor n is above 1, the ScaleTable built for it, the
+//                                    // function OR, the window's columns fewer than 32768 - n
+//                                    // and mapped onto the screen from org_x >= 0, and the
+//                                    // rows low to high mapped onto screen rows 0 to 767: then
+//                                    // every offset lies where entry i holds i / n. If `any`,
+//                                    // the colour is loaded (map mask, then function select)
+//                                    // and each row whose pair meets the window's columns is
+//                                    // cut to them; on one screen row, a row that overlaps or
+//                                    // touches the span held joins it, else the span held is
+//                                    // written and this one held. At the end of each screen
+//                                    // row and of the walk the span held is written: its ends'
+//                                    // offsets from xmin mapped and moved by org_x, its bank
+//                                    // mapped by vgw_program_bank unless it is, the partial
+//                                    // first and last bytes latched, the whole bytes 0xFF.
 
 // Disc rows:
 //   void     disc_rows(DiscRows& d);  // the rows of the filled circle of radius r about

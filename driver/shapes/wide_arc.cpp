@@ -1,5 +1,7 @@
 #include "shapes/wide_arc.hpp"
 
+#include <stddef.h>
+
 #include "coords/row_lines.hpp"
 #include "raster/frame_layout.hpp"
 #include "raster/shape_rows.hpp"
@@ -106,6 +108,23 @@ void circle_edge(Arc& arc, int16_t y_from, int16_t y_to, int16_t r) {
   hw::far_circle_rows(walk);
 }
 
+// At a divisor above 1 under OR, the rows low to high painted by the seam
+// when every row, end and offset they reach lies on the screen and in the
+// part of the ScaleTable built for the divisor: the rows' lines would then
+// draw every row, and those sharing a screen row can be joined where they
+// overlap or touch. False, with nothing painted, otherwise.
+[[gnu::noinline]] bool joined_rows(bool any, int16_t low, int16_t high) {
+  if (low > high) return false;
+  hw::ArcRowsArgs rows;
+  __builtin_memcpy(&rows.view, &g_driver.state, sizeof rows.view);
+  rows.segment = g_driver.state.scratch.segment;
+  rows.low = low;
+  rows.high = high;
+  rows.bank = g_driver.adapter.bank;
+  rows.any = any;
+  return hw::arc_rows(rows);
+}
+
 // Whether a row's entry is drawn: a point reached it and it meets the
 // window's columns.
 bool painted(Span e) {
@@ -135,6 +154,18 @@ bool painted(Span e) {
     select_bank(bank);
   }
 }
+
+// The seam reads the drawing state's leading words as they lie.
+static_assert(offsetof(DrawState, win_xmin) == offsetof(hw::DiscView, win_xmin) &&
+              offsetof(DrawState, win_xmax) == offsetof(hw::DiscView, win_xmax) &&
+              offsetof(DrawState, org_x) == offsetof(hw::DiscView, org_x) &&
+              offsetof(DrawState, org_y) == offsetof(hw::DiscView, org_y) &&
+              offsetof(DrawState, scale) == offsetof(hw::DiscView, scale) &&
+              offsetof(DrawState, table_scale) == offsetof(hw::DiscView, table_scale) &&
+              offsetof(DrawState, plane_mask) == offsetof(hw::DiscView, plane_mask) &&
+              offsetof(DrawState, raster_op) == offsetof(hw::DiscView, raster_op) &&
+              offsetof(DrawState, scale_table_seg) == offsetof(hw::DiscView, scale_table_seg) &&
+              sizeof(DrawState) >= sizeof(hw::DiscView));
 
 }  // namespace
 
@@ -185,10 +216,13 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
   const int16_t ends[4] = {ax1, ay1, ax2, ay2};
   const int16_t radii[2] = {radius, outer};
   int16_t c[8];
+  uint16_t d = 0;
   for (uint8_t i = 0; i < 4; ++i) {
     const int16_t* e = ends + (i & 2);
-    const uint16_t d = isqrt32(static_cast<uint32_t>(mul32(e[0], e[0])) +
-                               static_cast<uint32_t>(mul32(e[1], e[1])));
+    // The end's distance, once for both its corners.
+    if ((i & 1) == 0)
+      d = isqrt32(static_cast<uint32_t>(mul32(e[0], e[0])) +
+                  static_cast<uint32_t>(mul32(e[1], e[1])));
     const int16_t r = radii[i & 1];
     const int16_t y = c[2 * i + 1] = scale_to_radius(e[1], r, d);
     c[2 * i] = circle_x(arc, y, r);
@@ -216,7 +250,7 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
   if (s.scale == 1 && s.win_xmin == 0 && s.win_xmax == kScreenWidth - 1 && s.org_x == 0 &&
       s.org_y >= 0) {
     paint_table(painting, arc.t.low, arc.t.high);
-  } else {
+  } else if (!joined_rows(last.any, arc.t.low, arc.t.high)) {
     for (int16_t k = arc.t.low; k <= arc.t.high; ++k) {
       const Span e = span_entry(k);
       if (painted(e)) row_line(painting, e.min, e.max, add16(s.win_ymin, k));

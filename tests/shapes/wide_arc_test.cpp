@@ -213,6 +213,48 @@ TEST_P(WideArcCardTest, RowsDrawTheSameWhicheverWayTheWindowMapsThem) {
   EXPECT_TRUE(lit_pixels().empty());
 }
 
+TEST_P(WideArcCardTest, JoinedRowsAtOtherDivisorsDrawWhatTheirLinesDraw) {
+  // Under OR at divisors above 1 the rows sharing a screen row are joined
+  // when the window maps onto the screen. A window one divisor wider on the
+  // right maps past column 1023 (at divisor 40, which 16 bits cannot take
+  // that far, one wider on the left maps to column -1), so each row goes
+  // through its own line, with every point the arc reaches mapped to the
+  // same pixel: the same picture and CurrentPoint either way. The arcs
+  // (centre, ends and radius in pixels, the width in world units) lie within
+  // the table's 2048 world rows and cross screen rows 511 and 512; the first
+  // is cut by the window's top, the second by its left, and the third, of
+  // width 1, has rows near its top that lie apart; at divisor 40 a screen
+  // row holds 40 table rows.
+  const std::vector<std::vector<int>> arcs = {{300, 150, 440, 150, 300, 10, 140, 31},
+                                              {180, 140, 180, 270, 180, 10, 130, 9},
+                                              {500, 140, 500, 10, 500, 270, 130, 1}};
+  const std::vector<std::vector<int>> fine = {{300, 25, 320, 25, 300, 5, 20, 1},
+                                              {300, 25, 300, 5, 300, 45, 20, 41}};
+  for (int n : {2, 3, 4, 7, 40}) {
+    for (const auto& a : n == 40 ? fine : arcs) {
+      SCOPED_TRACE(testing::Message() << "divisor " << n << ", radius " << a[6]);
+      std::vector<int> world;
+      for (size_t i = 0; i < 7; ++i) world.push_back(a[i] * n);
+      world.push_back(a[7]);
+      const auto drawn = [&](int left, int origin, int right) {
+        reset_session();
+        EXPECT_EQ(open_display(1000), 0);
+        run({{"set_scale", {n}},
+             {"set_window", {left, 0, right, 768 * n - 1}},
+             {"set_origin", {origin, 400}},
+             {"wide_arc", world}});
+        return std::make_pair(lit_pixels(), current_point());
+      };
+      const int right = n == 40 ? 800 * n - 1 : 1024 * n - 1;
+      const auto joined = drawn(100 * n, 100, right),
+                 lines = n == 40 ? drawn(-n, -1, right) : drawn(100 * n, 100, 1025 * n - 1);
+      ASSERT_GT(joined.first.size(), 20u);
+      EXPECT_EQ(joined.first, lines.first);
+      EXPECT_EQ(joined.second, lines.second);
+    }
+  }
+}
+
 VGW_ON_EVERY_CARD(WideArcCardTest);
 
 // The square root itself, on the native build: exact for every perfect

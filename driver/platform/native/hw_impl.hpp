@@ -270,6 +270,95 @@ inline void far_circle_rows(const CircleRowsArgs& a) {
 
 }  // namespace hw
 
+// ---- An arc's table rows painted (as the real image's) ----
+namespace hw {
+
+inline void arc_span(int16_t y, int16_t a, int16_t b, uint16_t scale, int16_t xmin, int16_t org_x,
+                     uint8_t& bank) {
+  a = static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>((a - xmin) << 1), scale}) +
+                           org_x);
+  b = static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>((b - xmin) << 1), scale}) +
+                           org_x);
+  const uint8_t want = y >= 512 ? 1 : 0;
+  if (want != bank) bank = want, vgw_program_bank(want);
+  uint16_t at =
+      static_cast<uint16_t>((static_cast<uint16_t>(y) << 7) + (static_cast<uint16_t>(a) >> 3));
+  uint8_t lead = static_cast<uint8_t>(0xFF >> (a & 7)),
+          tail = static_cast<uint8_t>(~(0x7F >> (b & 7)));
+  uint16_t whole = static_cast<uint16_t>((b >> 3) - (a >> 3) + 1);
+  if (whole == 1) lead = static_cast<uint8_t>(lead & tail), tail = 0xFF;
+  if (lead != 0xFF) {
+    window_read_then_write(at, lead);
+    at = static_cast<uint16_t>(at + 1);
+    --whole;
+  }
+  if (tail != 0xFF) --whole;
+  window_fill(at, whole, 0xFF);
+  at = static_cast<uint16_t>(at + whole);
+  if (tail != 0xFF) window_read_then_write(at, tail);
+}
+
+inline bool arc_rows(const ArcRowsArgs& g) {
+  const DiscView& v = g.view;
+  const uint16_t n = v.scale;
+  if (n <= 1 || v.table_scale != n || v.raster_op != 0x10 || v.scale_table_seg == 0) return false;
+  if (v.win_xmax < v.win_xmin) return false;
+  const uint16_t columns = static_cast<uint16_t>(v.win_xmax - v.win_xmin);
+  if (columns > 0x7FFF - n || v.org_x < 0 || v.org_x + columns / n > 1023) return false;
+  const int32_t top = v.org_y + static_cast<uint16_t>(g.low) / n;
+  const int32_t bottom = v.org_y + static_cast<uint16_t>(g.high) / n;
+  if (bottom > 767 || top < 0) return false;
+  if (!g.any) return true;
+  port_out_pair(0x3C4, 2, v.plane_mask);
+  port_out_pair(0x3CE, 3, v.raster_op);
+  const struct {
+    uint16_t segment, entry, rows, group, divisor;
+    int16_t y, xmin, xmax;
+    uint16_t scale;
+    int16_t org_x;
+  } w{g.segment,
+      static_cast<uint16_t>(g.low << 2),
+      static_cast<uint16_t>(g.high - g.low + 1),
+      static_cast<uint16_t>(n - static_cast<uint16_t>(g.low) % n),
+      n,
+      static_cast<int16_t>(top),
+      v.win_xmin,
+      v.win_xmax,
+      v.scale_table_seg,
+      v.org_x};
+  uint8_t bank = g.bank;
+  int16_t y = w.y, held_a = INT16_MAX, held_b = INT16_MIN;
+  uint16_t entry = w.entry, group = w.group;
+  for (uint16_t left = w.rows; left != 0; --left, entry = static_cast<uint16_t>(entry + 4)) {
+    int16_t lo = static_cast<int16_t>(far_read16(FarPtr{entry, w.segment}));
+    int16_t hi =
+        static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>(entry + 2), w.segment}));
+    if (lo <= hi && lo <= w.xmax && hi >= w.xmin) {
+      if (lo < w.xmin) lo = w.xmin;
+      if (hi > w.xmax) hi = w.xmax;
+      // Apart unless it overlaps or touches the span held.
+      if (int32_t{lo} - 1 > held_b || int32_t{hi} + 1 < held_a) {
+        if (held_a <= held_b) arc_span(y, held_a, held_b, w.scale, w.xmin, w.org_x, bank);
+        held_a = lo, held_b = hi;
+      } else {
+        if (lo < held_a) held_a = lo;
+        if (hi > held_b) held_b = hi;
+      }
+    }
+    if (left == 1) break;
+    if (--group == 0) {
+      if (held_a <= held_b) arc_span(y, held_a, held_b, w.scale, w.xmin, w.org_x, bank);
+      held_a = INT16_MAX, held_b = INT16_MIN;
+      group = w.divisor;
+      y = static_cast<int16_t>(y + 1);
+    }
+  }
+  if (held_a <= held_b) arc_span(y, held_a, held_b, w.scale, w.xmin, w.org_x, bank);
+  return true;
+}
+
+}  // namespace hw
+
 // Disc rows: the twin of the real image's assembly (platform/native/disc_rows.hpp).
 #include "disc_rows.hpp"
 

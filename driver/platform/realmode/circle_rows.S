@@ -18,12 +18,6 @@
 #define C_TERM    12
 #define C_LEFT    16
 
-        .section .bss.vgw_circle_rows, "aw", @nobits
-vgw_cr_rows:                    /* rows left */
-        .skip   2
-vgw_cr_mask:                    /* 0xFFFF on the left side, else 0 */
-        .skip   2
-
 /* void vgw_circle_rows(const hw::CircleRowsArgs* args [AX])
 
    For each of `rows` rows from the (min, max) pair at FS:entry
@@ -33,9 +27,9 @@ vgw_cr_mask:                    /* 0xFFFF on the left side, else 0 */
    down while the term is below 0 (adding the new 2g, g staying at least 1),
    then up while it is 2g or more (taking off the old 2g).
 
-   Registers: EAX the term, EBX g, DX the point, SI y, DI the pair, BP x
-   less the mask (the point is then g XOR mask plus BP: x - g on the left),
-   ECX scratch. */
+   Registers: EAX the term, ECX 2g, EDX 2y + 1, SI the point, which moves
+   by BX (1, or -1 on the left) as g steps up, DI the pair and above it the
+   rows left after this one, BP scratch. */
         .section .text.vgw_circle_rows, "ax", @progbits
         .globl  vgw_circle_rows
 vgw_circle_rows:
@@ -45,61 +39,73 @@ vgw_circle_rows:
         pushl   %ebx
         movw    %ax, %si
         movw    C_SEGMENT(%si), %fs
+        movw    C_ROWS(%si), %di
+        subw    $1, %di
+        jb      .Lcr_done               /* no rows */
+        shll    $16, %edi
         movw    C_ENTRY(%si), %di
-        movw    C_ROWS(%si), %ax
-        testw   %ax, %ax
-        jz      .Lcr_done
-        movw    %ax, vgw_cr_rows
-        xorw    %ax, %ax
+        movzwl  C_ROOT(%si), %ecx
+        movw    C_X(%si), %bp
+        movw    $1, %bx
         cmpb    $0, C_LEFT(%si)
         je      1f
-        decw    %ax
-1:      movw    %ax, vgw_cr_mask
-        movw    C_X(%si), %bp
-        subw    %ax, %bp
-        movzwl  C_ROOT(%si), %ebx
-        movl    C_TERM(%si), %eax
-        movw    C_Y(%si), %si
-.Lcr_row:
-        movw    %bx, %dx
-        xorw    vgw_cr_mask, %dx
-        addw    %bp, %dx
-        movw    %fs:(%di), %cx
-        cmpw    %fs:2(%di), %cx
-        jle     2f
-        movw    %dx, %fs:(%di)          /* no point yet: both ends */
-        movw    %dx, %fs:2(%di)
-        jmp     4f
-2:      cmpw    %cx, %dx
-        jge     3f
-        movw    %dx, %fs:(%di)
-3:      cmpw    %fs:2(%di), %dx
-        jle     4f
-        movw    %dx, %fs:2(%di)
-4:      addw    $4, %di
-        decw    vgw_cr_rows
-        jz      .Lcr_done
-        movswl  %si, %ecx
-        subl    %ecx, %eax              /* the term less 2y + 1 */
-        subl    %ecx, %eax
-        decl    %eax
-        incw    %si
-5:      testl   %eax, %eax
-        js      .Lcr_down
-6:      movl    %ebx, %ecx
+        negw    %bx
+        subw    %cx, %bp
+        subw    %cx, %bp
+1:      addw    %cx, %bp                /* x + g, or x - g on the left */
         addl    %ecx, %ecx
+        movl    C_TERM(%si), %eax
+        movswl  C_Y(%si), %edx
+        leal    1(%edx,%edx), %edx
+        movw    %bp, %si
+.Lcr_row:
+        movw    %fs:(%di), %bp
+        cmpw    %fs:2(%di), %bp
+        jg      .Lcr_empty
+        cmpw    %bp, %si
+        jl      .Lcr_min
+        cmpw    %fs:2(%di), %si
+        jle     3f
+        movw    %si, %fs:2(%di)
+3:      addw    $4, %di
+        subl    $0x10000, %edi
+        jb      .Lcr_done
+        subl    %edx, %eax              /* the term less 2y + 1 */
+        leal    2(%edx), %edx           /* (the flags kept) */
+        js      .Lcr_down
+4:      cmpl    %ecx, %eax
+        jl      .Lcr_row
+        subl    %ecx, %eax
+        addl    $2, %ecx
+        addw    %bx, %si
         cmpl    %ecx, %eax
         jl      .Lcr_row
         subl    %ecx, %eax
-        incl    %ebx
-        jmp     6b
+        addl    $2, %ecx
+        addw    %bx, %si
+        jmp     4b
 .Lcr_down:
-        cmpl    $1, %ebx
-        jbe     6b
-        decl    %ebx
-        addl    %ebx, %eax
-        addl    %ebx, %eax
-        jmp     5b
+        cmpl    $2, %ecx
+        jbe     4b
+        subl    $2, %ecx
+        addl    %ecx, %eax
+        subw    %bx, %si
+        testl   %eax, %eax
+        js      .Lcr_down
+        jmp     4b
+.Lcr_min:
+        movw    %si, %fs:(%di)          /* left of min, so not right of max */
+        jmp     3b
+.Lcr_empty:
+        movw    %si, %fs:(%di)          /* no point yet: both ends */
+        movw    %si, %fs:2(%di)
+        addw    $4, %di
+        subl    $0x10000, %edi
+        jb      .Lcr_done
+        subl    %edx, %eax
+        leal    2(%edx), %edx
+        jns     4b
+        jmp     .Lcr_down
 .Lcr_done:
         popl    %ebx
         popl    %edi

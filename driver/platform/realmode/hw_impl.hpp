@@ -602,6 +602,16 @@ inline void far_circle_rows(const CircleRowsArgs& args) { vgw_circle_rows(&args)
 
 }  // namespace hw
 
+// ---- An arc's table rows painted (platform/realmode/arc_rows.S) -------------
+
+extern "C" uint16_t vgw_arc_rows(const hw::ArcRowsArgs* args);
+
+namespace hw {
+
+inline bool arc_rows(const ArcRowsArgs& args) { return vgw_arc_rows(&args) != 0; }
+
+}  // namespace hw
+
 // ---- The rows of a filled circle (platform/realmode/disc_rows.S) ----------
 
 extern "C" void vgw_disc_rows(hw::DiscRows* d);
