@@ -110,6 +110,32 @@ struct VesaWindows {
 };
 static_assert(sizeof(VesaWindows) == 8);
 
+// Band rows: a 45-degree band as runs on the screen's diagonals, painted a
+// span a row (hw::band_rows). Position k's run holds rows top[k] to
+// bottom[k], counted from a row of the band's own; on screen row `row` it lies
+// at column rowcol + k (rowcol - k when `mirror`), rowcol moving by `step` a
+// row. From k0 to k1 the runs' tops and bottoms fall (or stay) from position
+// to position, so a row crosses the runs of positions a to b; a run at
+// k0 - 1 (lo_edge) or k1 + 1 (hi_edge) lies within its neighbour's rows and
+// widens the rows it holds. The layout is fixed: the real image's assembly
+// reads it by offset.
+struct BandRows {
+  uint8_t top[32];     // 0
+  uint8_t bottom[32];  // 32
+  int16_t row;         // 64: the next screen row, kept up to date
+  uint16_t rel;        // 66: that row as the runs count it (0 to 255), kept up to date
+  int16_t rowcol;      // 68: position 0's column on that row, kept up to date
+  int16_t step;        // 70: 1 or -1
+  uint16_t mirror;     // 72: 0, or 1: columns fall with the position
+  int16_t a, b;        // 74: the positions a and b of the last row (b may be a - 1)
+  int16_t k0, k1;      // 78: the stretch
+  uint16_t offset;     // 82: window offset of `row`, kept up to date
+  uint16_t lo_edge;    // 84: 1: a run at k0 - 1
+  uint16_t hi_edge;    // 86: 1: a run at k1 + 1
+  int16_t last;        // 88: the last screen row (the caller's; the seam does not read it)
+};
+static_assert(sizeof(BandRows) == 90);
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -191,6 +217,15 @@ static_assert(sizeof(VesaWindows) == 8);
 //   -- a span table's rows painted:
 //   uint16_t  window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
 //                               int16_t shift, uint8_t op, uint8_t ready);  // rows passed
+//   -- a 45-degree band's rows painted:
+//   uint16_t  band_rows(BandRows& g, uint16_t count, uint8_t ready);  // `count` rows from g.row
+//                                    // (one bank, all on the screen), each row's a and b found
+//                                    // (a: the first position from a down whose top is on or
+//                                    // above it; b: the last from b down, not below a, whose
+//                                    // bottom is on or below it), widened by an edge run that
+//                                    // holds the row, and its span written as a
+//                                    // filled shape's row is under OR; with `ready` 0 it stops
+//                                    // before the first row it would write; returns rows passed
 //   -- a circle's points taken into a table of spans, a row at a time:
 //   void      far_circle_rows(const CircleRowsArgs& args);  // each row's point x + g (x - g
 //                                    // when left) widens its pair; between rows, y the height

@@ -496,3 +496,50 @@ inline void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint1
 }
 
 }  // namespace hw
+
+// ---- A 45-degree band's rows painted (as the real image's band_rows.S) ----
+
+namespace hw {
+
+inline uint16_t band_rows(BandRows& g, uint16_t count, uint8_t ready) {
+  for (uint16_t n = 0; n < count; ++n) {
+    const uint8_t r = static_cast<uint8_t>(g.rel);
+    while (g.a > g.k0 && g.top[g.a - 1] <= r) --g.a;
+    while (g.b >= g.a && g.bottom[g.b] < r) --g.b;
+    if (g.b >= g.a) {
+      int16_t a = g.a, b = g.b;
+      const auto holds = [&](int16_t k) { return g.top[k] <= r && g.bottom[k] >= r; };
+      if (g.hi_edge != 0 && b == g.k1 && holds(static_cast<int16_t>(b + 1))) ++b;
+      if (g.lo_edge != 0 && a == g.k0 && holds(static_cast<int16_t>(a - 1))) --a;
+      int16_t x1 = static_cast<int16_t>(g.rowcol + a), x2 = static_cast<int16_t>(g.rowcol + b);
+      if (g.mirror != 0) {
+        x1 = static_cast<int16_t>(g.rowcol - b);
+        x2 = static_cast<int16_t>(g.rowcol - a);
+      }
+      if (ready == 0) return n;
+      uint16_t at = static_cast<uint16_t>(g.offset + (static_cast<uint16_t>(x1) >> 3));
+      uint8_t lead = static_cast<uint8_t>(0xFF >> (x1 & 7)), tail = static_cast<uint8_t>(~(0x7F >> (x2 & 7)));
+      uint16_t whole = static_cast<uint16_t>((static_cast<uint16_t>(x2) >> 3) - (static_cast<uint16_t>(x1) >> 3) + 1);
+      if (whole == 1) lead = static_cast<uint8_t>(lead & tail), tail = 0xFF;
+      if (lead != 0xFF) {
+        window_read_then_write(at, lead);
+        at = static_cast<uint16_t>(at + 1);
+        --whole;
+      }
+      if (tail != 0xFF) --whole;
+      if (whole != 0) {
+        window_fill(at, whole, 0xFF);
+        at = static_cast<uint16_t>(at + whole);
+      }
+      if (tail != 0xFF) window_read_then_write(at, tail);
+      ready = 1;
+    }
+    g.row = static_cast<int16_t>(g.row + 1);
+    g.rel = static_cast<uint16_t>(g.rel + 1);
+    g.rowcol = static_cast<int16_t>(g.rowcol + g.step);
+    g.offset = static_cast<uint16_t>(g.offset + 128);
+  }
+  return count;
+}
+
+}  // namespace hw

@@ -706,3 +706,16 @@ inline void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint1
 }
 
 }  // namespace hw
+
+// ---- A 45-degree band's rows painted (platform/realmode/band_rows.S) ----
+
+static_assert(__builtin_offsetof(hw::BandRows, row) == 64 && __builtin_offsetof(hw::BandRows, offset) == 82 &&
+              __builtin_offsetof(hw::BandRows, hi_edge) == 86);
+
+extern "C" uint16_t vgw_band_rows(hw::BandRows* g, uint16_t count, uint8_t ready);
+
+namespace hw {
+
+inline uint16_t band_rows(BandRows& g, uint16_t count, uint8_t ready) { return vgw_band_rows(&g, count, ready); }
+
+}  // namespace hw
