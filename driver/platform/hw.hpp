@@ -136,6 +136,30 @@ struct BandRows {
 };
 static_assert(sizeof(BandRows) == 90);
 
+// Band gathering: the lines of a 45-degree band, the centre line moved by i
+// (sx, sy) for i = -off to off with the lines between neighbours (start x and
+// end y from i + 1, the rest from i), mapped through the ScaleTable and their
+// pixels, walks within one step of 45 degrees, joined as runs on the screen's
+// diagonals (hw::band_gather). The layout is fixed: the real image's assembly
+// reads it by offset.
+struct BandGather {
+  BandRows rows;          // 0: `step` the caller's; the runs, top > bottom: none
+  uint16_t index[4];      // 90: the ends of the line at -off as ScaleTable indexes (x1, y1, x2, y2)
+  int16_t sx, sy;         // 98: how the x and y indexes move from i to i + 1 (1 or -1)
+  uint16_t lines;         // 102: 2 off + 1
+  uint16_t centre;        // 104: off + 1: the lines left, counting the centre line
+  uint16_t segment;       // 106: the ScaleTable's
+  uint16_t last_entry;    // 108: its last entry
+  int16_t org_x, org_y;   // 110: added to each mapped end
+  int16_t base, origin;   // 114: out: the diagonal (x - step y) of run 0, the row runs count from
+  int16_t cur[4], prev[4];  // 118: the seam's own
+  uint8_t bank;           // 134: the bank the last line's drawing leaves (the seam's own)
+  uint8_t failed;         // 135: the seam's own
+  uint8_t centre_bank;    // 136: out: the bank the centre line's drawing leaves
+  uint8_t unused;
+};
+static_assert(sizeof(BandGather) == 138);
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -217,6 +241,10 @@ static_assert(sizeof(BandRows) == 90);
 //   -- a span table's rows painted:
 //   uint16_t  window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
 //                               int16_t shift, uint8_t op, uint8_t ready);  // rows passed
+//   -- a 45-degree band's lines gathered as runs:
+//   uint8_t   band_gather(BandGather& g);  // 1 when every line's pixels joined the runs (a run
+//                                    // a diagonal, within 32 diagonals from base and 256 rows
+//                                    // from origin) and the centre line lies on the screen
 //   -- a 45-degree band's rows painted:
 //   uint16_t  band_rows(BandRows& g, uint16_t count, uint8_t ready);  // `count` rows from g.row
 //                                    // (one bank, all on the screen), each row's a and b found

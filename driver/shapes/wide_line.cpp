@@ -186,100 +186,14 @@ void line_once(DrawnSegments& seen, const int16_t* q) {
 // Under OR the band's pixels are the union of its lines', and at divisors
 // above 1 its lines are walks within one step of 45 degrees on the screen:
 // each sets at most two runs of pixels on the screen's diagonals. The band is
-// gathered as one run a diagonal and painted a span a row. Diagonal base + i
-// is held at position i, or kDiagonals - 1 - i where step is -1, so that the
-// runs' tops fall with the position; rows are counted from `origin`.
+// gathered as one run a diagonal (hw::band_gather) and painted a span a row.
+// Diagonal base + i is held at position i, or 31 - i where step is -1, so
+// that the runs' tops fall with the position; rows are counted from `origin`.
 constexpr uint8_t kDiagonals = 32;
-
-struct DiagonalRuns {
-  hw::BandRows rows;
-  int16_t base;    // the diagonal (x - step * y) of run 0
-  int16_t origin;  // the row the runs count from
-  bool failed;     // a line does not join the runs: the band is drawn line by line
-  uint8_t bank;    // the bank the last line gathered leaves
-};
 
 uint8_t bank_of(int16_t y) { return y >= kBankRows ? 1 : 0; }
 
 int16_t sign_of(int16_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
-
-// Rows r1 to r2 (either order) of diagonal d join its run, which they must
-// touch or overlap.
-void join_run(DiagonalRuns& g, int16_t d, int16_t r1, int16_t r2) {
-  if (r1 > r2) {
-    const int16_t t = r1;
-    r1 = r2;
-    r2 = t;
-  }
-  uint16_t i = static_cast<uint16_t>(d - g.base);
-  const uint16_t t1 = static_cast<uint16_t>(r1 - g.origin), t2 = static_cast<uint16_t>(r2 - g.origin);
-  if (i >= kDiagonals || t2 > 255 || t1 > t2) {
-    g.failed = true;
-    return;
-  }
-  if (g.rows.step < 0) i = static_cast<uint16_t>(kDiagonals - 1 - i);
-  uint8_t& top = g.rows.top[i];
-  uint8_t& bottom = g.rows.bottom[i];
-  if (top > bottom) {
-    top = static_cast<uint8_t>(t1), bottom = static_cast<uint8_t>(t2);
-  } else if (t1 > bottom + 1u || t2 + 1u < top) {
-    g.failed = true;
-  } else {
-    if (t1 < top) top = static_cast<uint8_t>(t1);
-    if (t2 > bottom) bottom = static_cast<uint8_t>(t2);
-  }
-}
-
-// The pixels `line` sets between the mapped ends a and b, joined to the runs:
-// none when an end is off the screen (the segment is dropped). A walk within
-// one step of 45 degrees leaves its diagonal at most once: x major, walked
-// from the smaller x, by +1 after the two pixels of its (n / 2)-th row; y
-// major, walked downwards, by -step after its (n / 2)-th row; n is its
-// shorter side. Any other segment, or one that slants the other way, fails
-// the gathering. The walk leaves the bank of the last pixel it sets.
-void gather_segment(DiagonalRuns& g, ScreenPoint a, ScreenPoint b) {
-  if (!on_screen(a.x, a.y) || !on_screen(b.x, b.y)) return;
-  const int16_t step = g.rows.step;
-  const int16_t adx = static_cast<int16_t>(magnitude(static_cast<int16_t>(b.x - a.x)));
-  const int16_t ady = static_cast<int16_t>(magnitude(static_cast<int16_t>(b.y - a.y)));
-  if (adx > ady) {
-    if (a.x > b.x) {
-      const ScreenPoint t = a;
-      a = b;
-      b = t;
-    }
-    const int16_t n = ady, row_step = sign_of(static_cast<int16_t>(b.y - a.y));
-    if (adx != n + 1 || (n != 0 && row_step != step)) {
-      g.failed = true;
-      return;
-    }
-    const int16_t d = static_cast<int16_t>(a.x - step * a.y);
-    const int16_t turn = static_cast<int16_t>(a.y + row_step * (n >> 1));
-    join_run(g, d, a.y, turn);
-    join_run(g, static_cast<int16_t>(d + 1), turn, b.y);
-    g.bank = bank_of(b.y);
-    return;
-  }
-  if (a.y > b.y) {
-    const ScreenPoint t = a;
-    a = b;
-    b = t;
-  }
-  const int16_t n = adx, column_step = sign_of(static_cast<int16_t>(b.x - a.x));
-  const int16_t d = static_cast<int16_t>(a.x - step * a.y);
-  g.bank = bank_of(b.y);
-  if (n != 0 && column_step != step) {
-    g.failed = true;
-  } else if (ady == n) {
-    join_run(g, d, a.y, b.y);
-  } else if (ady == n + 1) {
-    const int16_t turn = static_cast<int16_t>(a.y + (n >> 1));
-    join_run(g, d, a.y, turn);
-    join_run(g, static_cast<int16_t>(d - step), static_cast<int16_t>(turn + 1), b.y);
-  } else {
-    g.failed = true;
-  }
-}
 
 // The runs painted a span a row, when they lie side by side and their tops
 // and bottoms both fall (or stay) from position to position, so that a row
@@ -287,7 +201,7 @@ void gather_segment(DiagonalRuns& g, ScreenPoint a, ScreenPoint b) {
 // instead lie within their neighbours' rows); false, and nothing drawn,
 // otherwise. The rows are painted a bank at a time; the colour is loaded, and
 // the bank mapped, where the first row written needs them.
-bool paint_runs(DiagonalRuns& g) {
+bool paint_runs(hw::BandGather& g) {
   hw::BandRows& t = g.rows;
   int16_t k0 = 0;
   while (k0 < kDiagonals && t.top[k0] > t.bottom[k0]) ++k0;
@@ -323,50 +237,20 @@ bool paint_runs(DiagonalRuns& g) {
 // the screen. False when the band does not gather; nothing is drawn then.
 [[gnu::noinline]] bool gather_band(const int16_t* p, int16_t u, int16_t v) {
   const int16_t sx = negated_sign(u), sy = negated_sign(v), off = static_cast<int16_t>(magnitude(u));
-  DiagonalRuns g;
   const DrawState& s = g_driver.state;
+  hw::BandGather g;
   g.rows.step = static_cast<int16_t>(sign_of(sub16(p[2], p[0])) * sign_of(sub16(p[3], p[1])));
-  g.failed = false;
-  // The ends of the lines at i as ScaleTable indexes (as map_point takes
-  // them), each moving by its step as i does.
-  const int16_t steps[2] = {sx, sy};
-  uint16_t index[4];
+  g.sx = sx, g.sy = sy;
+  // The ends of the line at -off as ScaleTable indexes, as map_point takes them.
   for (uint8_t j = 0; j < 4; ++j)
-    index[j] = as_unsigned(sub16(sub16(p[j], j & 1 ? s.win_ymin : s.win_xmin), static_cast<int16_t>(off * steps[j & 1])));
-  const uint16_t last = static_cast<uint16_t>(s.table_entries - 1);
-  int16_t prev[4] = {}, cur[4];
-  uint8_t bank = 0;
-  for (int16_t i = sub16(0, off);; i = add16(i, 1)) {
-#pragma GCC unroll 1
-    for (uint8_t j = 0; j < 4; ++j) {
-      uint16_t k = index[j];
-      index[j] = static_cast<uint16_t>(k + steps[j & 1]);
-      if (k > last) k = last;
-      cur[j] = add16(as_signed(hw::far_read16(hw::FarPtr{static_cast<uint16_t>(k << 1), s.scale_table_seg})),
-                     j & 1 ? s.org_y : s.org_x);
-    }
-    if (i == -off) {
-      // The diagonals run from this line's across the band, the way x moves.
-      const int16_t d = static_cast<int16_t>(cur[0] - g.rows.step * cur[1]);
-      g.base = static_cast<int16_t>(sx > 0 ? d - 2 : d - (kDiagonals - 3));
-      // The band's rows go on from this line's the way y moves: they are
-      // counted from just above it, or so that it ends just above row 255.
-      g.origin = static_cast<int16_t>(sy > 0 ? (cur[1] < cur[3] ? cur[1] : cur[3]) - 2
-                                             : (cur[1] < cur[3] ? cur[3] : cur[1]) - 253);
-      for (uint8_t k = 0; k < kDiagonals; ++k) g.rows.top[k] = 0xFF, g.rows.bottom[k] = 0;
-      gather_segment(g, ScreenPoint{cur[0], cur[1]}, ScreenPoint{cur[2], cur[3]});
-    } else if (cur[0] != prev[0] || cur[1] != prev[1] || cur[2] != prev[2] || cur[3] != prev[3]) {
-      gather_segment(g, ScreenPoint{cur[0], prev[1]}, ScreenPoint{prev[2], cur[3]});
-      gather_segment(g, ScreenPoint{cur[0], cur[1]}, ScreenPoint{cur[2], cur[3]});
-    }
-    if (g.failed) return false;
-    if (i == 0) {
-      if (!on_screen(cur[0], cur[1]) || !on_screen(cur[2], cur[3])) return false;
-      bank = g.bank;
-    }
-    if (i == off) break;
-    for (uint8_t j = 0; j < 4; ++j) prev[j] = cur[j];
-  }
+    g.index[j] = as_unsigned(sub16(sub16(p[j], j & 1 ? s.win_ymin : s.win_xmin), static_cast<int16_t>(off * (j & 1 ? sy : sx))));
+  g.lines = static_cast<uint16_t>(2 * off + 1);
+  g.centre = static_cast<uint16_t>(off + 1);
+  g.segment = s.scale_table_seg;
+  g.last_entry = static_cast<uint16_t>(s.table_entries - 1);
+  g.org_x = s.org_x, g.org_y = s.org_y;
+  if (!hw::band_gather(g)) return false;
+  const uint8_t bank = g.centre_bank;
   if (!paint_runs(g)) return false;
   // The rows, a bank at a time, the colour loaded and the row's bank mapped
   // where the first row written needs them.
