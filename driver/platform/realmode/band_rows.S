@@ -29,6 +29,35 @@
 #define B_LO_EDGE 84
 #define B_HI_EDGE 86
 
+        .section .bss.vgw_band_rows, "aw", @nobits
+vgw_br_lo:              /* the span's first and last columns from rowcol */
+        .skip   2
+vgw_br_hi:
+        .skip   2
+vgw_br_n:               /* the next event's row, then the rows up to it */
+        .skip   2
+vgw_br_ready:           /* `ready`, and 1 once a row is written */
+        .skip   1
+
+/* The edge run beside position BX (at BX + d): where it holds the row DX, the
+   span widens by `widen` BX and its end is an event, else where it starts
+   below the row, its start is. CX changed. */
+.macro  EDGE    d, widen
+        movzbw  B_TOP+(\d)(%bx,%si), %cx
+        cmpw    %dx, %cx
+        ja      1f
+        movzbw  B_BOTTOM+(\d)(%bx,%si), %cx
+        cmpw    %dx, %cx
+        jb      3f
+        \widen  %bx
+        incw    %cx
+1:      cmpw    vgw_br_n, %cx
+        jae     3f
+        movw    %cx, vgw_br_n
+3:
+.endm
+
+        .section .text.vgw_band_rows, "ax", @progbits
 /* uint16_t vgw_band_rows(hw::BandRows* g [AX], uint16_t count [DX], uint8_t ready [CL])
 
    `count` rows from g->row down, each on the screen and in the bank mapped.
@@ -46,6 +75,7 @@ vgw_band_rows:
         save_kept
         movw    %ax, %si                /* SI: g, for the whole walk */
         movw    %dx, %bp                /* BP: the rows left */
+        movb    %cl, vgw_br_ready
         pushw   %bp
         pushw   %es
         pushw   %gs
@@ -71,38 +101,57 @@ vgw_band_rows:
         decw    %bx
         jmp     3b
 4:      movw    %bx, B_B(%si)
+/* The rows on which nothing changes: up to the first row (the event, as the
+   runs count it) on which a or b moves or an edge run starts or ends holding
+   it. DX: the row. */
+        movw    $0xFFFF, %ax
+        movb    $0, %dh
+        xchgw   %bx, %di                /* BX a, DI b */
+        cmpw    B_K0(%si), %bx
+        jle     1f
+        movzbw  B_TOP-1(%bx,%si), %cx   /* a moves down at the run before it */
+        cmpw    %cx, %ax
+        jbe     1f
+        movw    %cx, %ax
+1:      xchgw   %bx, %di                /* BX b, DI a */
         cmpw    %di, %bx
-        jl      .Lbr_next
+        jl      2f
+        movzbw  B_BOTTOM(%bx,%si), %cx  /* b moves down below its run */
+        incw    %cx
+        cmpw    %cx, %ax
+        jbe     2f
+        movw    %cx, %ax
+2:      movw    %ax, vgw_br_n
+        cmpw    %di, %bx
+        jl      .Lbr_empty
 /* An edge run that holds the row widens it. */
         cmpw    B_K1(%si), %bx
         jne     5f
         cmpw    $0, B_HI_EDGE(%si)
         je      5f
-        cmpb    %dl, B_TOP+1(%bx,%si)
-        ja      5f
-        cmpb    %dl, B_BOTTOM+1(%bx,%si)
-        jb      5f
-        incw    %bx
+        EDGE    +1, incw
 5:      xchgw   %bx, %di                /* BX a, DI b */
         cmpw    B_K0(%si), %bx
         jne     6f
         cmpw    $0, B_LO_EDGE(%si)
         je      6f
-        cmpb    %dl, B_TOP-1(%bx,%si)
-        ja      6f
-        cmpb    %dl, B_BOTTOM-1(%bx,%si)
-        jb      6f
-        decw    %bx
-6:      movw    B_ROWCOL(%si), %ax
-        cmpw    $0, B_MIRROR(%si)
+        EDGE    -1, decw
+6:      cmpw    $0, B_MIRROR(%si)
         je      7f
         negw    %bx
         negw    %di
         xchgw   %bx, %di
-7:      addw    %ax, %bx                /* BX the first column, DI the last */
+7:      movw    %bx, vgw_br_lo          /* the span's columns from rowcol */
+        movw    %di, vgw_br_hi
+        cmpb    $0, vgw_br_ready
+        je      .Lbr_done
+        call    .Lbr_count
+.Lbr_span:
+        movw    B_ROWCOL(%si), %ax
+        movw    vgw_br_lo, %bx
+        addw    %ax, %bx                /* BX the first column, DI the last */
+        movw    vgw_br_hi, %di
         addw    %ax, %di
-        testb   %cl, %cl
-        jz      .Lbr_done
 /* The row: BX its first byte, DL the lead mask, DH the tail mask (0xFF:
    none), DI the whole bytes. */
         pushw   %si
@@ -144,16 +193,44 @@ vgw_band_rows:
         cmpb    %dh, %es:(%bx)
         movb    %dh, %es:(%bx)
 20:     popw    %si
-        movb    $1, %cl                 /* a row was written: ready */
-.Lbr_next:
+        movb    $1, vgw_br_ready        /* a row was written: ready */
+        call    .Lbr_step
+        decw    vgw_br_n
+        jnz     .Lbr_span
+        testw   %bp, %bp
+        jnz     .Lbr_row
+        jmp     .Lbr_done
+
+/* Rows without a span, up to the next event. */
+.Lbr_empty:
+        call    .Lbr_count
+1:      call    .Lbr_step
+        decw    vgw_br_n
+        jnz     1b
+        testw   %bp, %bp
+        jnz     .Lbr_row
+        jmp     .Lbr_done
+
+/* vgw_br_n, the row of the next event, made the rows up to it (at most the
+   rows left). AX changed. */
+.Lbr_count:
+        movw    vgw_br_n, %ax
+        subw    %dx, %ax
+        cmpw    %bp, %ax
+        jbe     1f
+        movw    %bp, %ax
+1:      movw    %ax, vgw_br_n
+        ret
+
+/* On to the next row. AX changed. */
+.Lbr_step:
         incw    B_ROW(%si)
         incw    B_REL(%si)
         movw    B_STEP(%si), %ax
         addw    %ax, B_ROWCOL(%si)
         subw    $-128, B_OFFSET(%si)
         decw    %bp
-        jnz     .Lbr_row
-        jmp     .Lbr_done
+        ret
 
 .Lbr_one:
         andb    %dh, %dl
