@@ -122,7 +122,7 @@ static_assert(sizeof(VesaWindows) == 8);
 struct BandRows {
   uint8_t top[32];     // 0
   uint8_t bottom[32];  // 32
-  int16_t row;         // 64: the next screen row, kept up to date
+  int16_t row;         // 64: the caller's: the next screen row
   uint16_t rel;        // 66: that row as the runs count it (0 to 255), kept up to date
   int16_t rowcol;      // 68: position 0's column on that row, kept up to date
   int16_t step;        // 70: 1 or -1

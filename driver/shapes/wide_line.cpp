@@ -262,7 +262,7 @@ bool paint_runs(hw::BandGather& g) {
     for (;;) {
       const uint8_t ready = loaded && g_driver.adapter.bank == row_bank;
       t.offset = RowTable(t.row);
-      hw::band_rows(t, static_cast<uint16_t>(end - t.row + 1), ready);
+      t.row = static_cast<int16_t>(t.row + hw::band_rows(t, static_cast<uint16_t>(end - t.row + 1), ready));
       if (t.row > end) break;
       if (!loaded) apply_colour();
       loaded = true;

@@ -534,7 +534,6 @@ inline uint16_t band_rows(BandRows& g, uint16_t count, uint8_t ready) {
       if (tail != 0xFF) window_read_then_write(at, tail);
       ready = 1;
     }
-    g.row = static_cast<int16_t>(g.row + 1);
     g.rel = static_cast<uint16_t>(g.rel + 1);
     g.rowcol = static_cast<int16_t>(g.rowcol + g.step);
     g.offset = static_cast<uint16_t>(g.offset + 128);

@@ -120,19 +120,30 @@ vgw_band_gather:
         jne     5f
         cmpw    G_PREV+6(%si), %dx
         je      .Lbg_joined
-5:      movw    G_PREV+2(%si), %bx
+/* The line between: skipped where it is the line at i - 1 (its start x and
+   end y did not move) or the one at i (its start y and end x did not),
+   which is gathered anyway, or was. */
+5:      cmpw    G_PREV(%si), %ax
+        jne     6f
+        cmpw    G_PREV+6(%si), %dx
+        je      7f
+6:      cmpw    G_PREV+2(%si), %bx
+        jne     8f
+        cmpw    G_PREV+4(%si), %cx
+        je      7f
+8:      movw    G_PREV+2(%si), %bx
         movw    G_PREV+4(%si), %cx
         call    .Lbg_segment
         movw    G_CUR(%si), %ax
         movw    G_CUR+2(%si), %bx
         movw    G_CUR+4(%si), %cx
         movw    G_CUR+6(%si), %dx
-        call    .Lbg_segment
+7:      call    .Lbg_segment
 .Lbg_joined:
         cmpb    $0, G_FAILED(%si)
         jne     .Lbg_fail
         cmpw    G_CENTRE(%si), %bp
-        jne     6f
+        jne     9f
         cmpw    $1023, G_CUR(%si)
         ja      .Lbg_fail
         cmpw    $1023, G_CUR+4(%si)
@@ -143,7 +154,7 @@ vgw_band_gather:
         ja      .Lbg_fail
         movb    G_BANK(%si), %al
         movb    %al, G_CENTRE_BANK(%si)
-6:      movw    G_CUR(%si), %ax
+9:      movw    G_CUR(%si), %ax
         movw    %ax, G_PREV(%si)
         movw    G_CUR+2(%si), %ax
         movw    %ax, G_PREV+2(%si)

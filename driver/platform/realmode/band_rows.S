@@ -16,7 +16,6 @@
 /* Offsets in hw::BandRows */
 #define B_TOP     0
 #define B_BOTTOM  32
-#define B_ROW     64
 #define B_REL     66
 #define B_ROWCOL  68
 #define B_STEP    70
@@ -67,7 +66,7 @@ vgw_br_ready:           /* `ready`, and 1 once a row is written */
    then give the row's span, from rowcol + a to rowcol + b (mirrored: rowcol
    - b to rowcol - a), which is written; a > b: the row has none. With
    `ready` 0 the walk stops before the first row it would write. Returns the
-   rows passed; g's row, rel, rowcol, a, b and offset are left at the next
+   rows passed; g's rel, rowcol, a, b and offset are left at the next
    row. */
         .section .text.vgw_band_rows, "ax", @progbits
         .globl  vgw_band_rows
@@ -145,6 +144,7 @@ vgw_band_rows:
         movw    %di, vgw_br_hi
         cmpb    $0, vgw_br_ready
         je      .Lbr_done
+        movb    $1, vgw_br_ready        /* rows are written: ready */
         call    .Lbr_count
 .Lbr_span:
         movw    B_ROWCOL(%si), %ax
@@ -193,8 +193,9 @@ vgw_band_rows:
         cmpb    %dh, %es:(%bx)
         movb    %dh, %es:(%bx)
 20:     popw    %si
-        movb    $1, vgw_br_ready        /* a row was written: ready */
-        call    .Lbr_step
+        movw    B_STEP(%si), %ax
+        addw    %ax, B_ROWCOL(%si)
+        subw    $-128, B_OFFSET(%si)
         decw    vgw_br_n
         jnz     .Lbr_span
         testw   %bp, %bp
@@ -204,7 +205,9 @@ vgw_band_rows:
 /* Rows without a span, up to the next event. */
 .Lbr_empty:
         call    .Lbr_count
-1:      call    .Lbr_step
+1:      movw    B_STEP(%si), %ax
+        addw    %ax, B_ROWCOL(%si)
+        subw    $-128, B_OFFSET(%si)
         decw    vgw_br_n
         jnz     1b
         testw   %bp, %bp
@@ -212,7 +215,7 @@ vgw_band_rows:
         jmp     .Lbr_done
 
 /* vgw_br_n, the row of the next event, made the rows up to it (at most the
-   rows left). AX changed. */
+   rows left), taken from the rows left and added to rel. AX changed. */
 .Lbr_count:
         movw    vgw_br_n, %ax
         subw    %dx, %ax
@@ -220,16 +223,8 @@ vgw_band_rows:
         jbe     1f
         movw    %bp, %ax
 1:      movw    %ax, vgw_br_n
-        ret
-
-/* On to the next row. AX changed. */
-.Lbr_step:
-        incw    B_ROW(%si)
-        incw    B_REL(%si)
-        movw    B_STEP(%si), %ax
-        addw    %ax, B_ROWCOL(%si)
-        subw    $-128, B_OFFSET(%si)
-        decw    %bp
+        subw    %ax, %bp
+        addw    %ax, B_REL(%si)
         ret
 
 .Lbr_one:
