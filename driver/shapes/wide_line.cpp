@@ -186,47 +186,14 @@ void line_once(DrawnSegments& seen, const int16_t* q) {
 // Under OR the band's pixels are the union of its lines', and at divisors
 // above 1 its lines are walks within one step of 45 degrees on the screen:
 // each sets at most two runs of pixels on the screen's diagonals. The band is
-// gathered as one run a diagonal (hw::band_gather) and painted a span a row.
-// Diagonal base + i is held at position i, or 31 - i where step is -1, so
-// that the runs' tops fall with the position; rows are counted from `origin`.
-constexpr uint8_t kDiagonals = 32;
+// gathered as one run a diagonal (hw::band_gather) and, where its runs lie
+// side by side, painted a span a row (hw::band_rows). Diagonal base + i (of
+// 32) is held at position i, or 31 - i where step is -1, so that the runs'
+// tops fall with the position.
 
 uint8_t bank_of(int16_t y) { return y >= kBankRows ? 1 : 0; }
 
 int16_t sign_of(int16_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
-
-// The runs painted a span a row, when they lie side by side and their tops
-// and bottoms both fall (or stay) from position to position, so that a row
-// crosses the runs of one stretch of positions (the runs at its two ends may
-// instead lie within their neighbours' rows); false, and nothing drawn,
-// otherwise. The rows are painted a bank at a time; the colour is loaded, and
-// the bank mapped, where the first row written needs them.
-bool paint_runs(hw::BandGather& g) {
-  hw::BandRows& t = g.rows;
-  int16_t k0 = 0;
-  while (k0 < kDiagonals && t.top[k0] > t.bottom[k0]) ++k0;
-  int16_t k1 = k0;
-  for (int16_t k = static_cast<int16_t>(k0 + 1); k < kDiagonals; ++k) {
-    if (t.top[k] > t.bottom[k]) continue;
-    if (k != k1 + 1) return false;
-    k1 = k;
-  }
-  const auto within = [&t](int16_t k, int16_t n) { return t.top[k] >= t.top[n] && t.bottom[k] <= t.bottom[n]; };
-  t.lo_edge = t.hi_edge = 0;
-  if (k1 > k0 && within(k0, static_cast<int16_t>(k0 + 1))) t.lo_edge = 1, ++k0;
-  if (k1 > k0 && within(k1, static_cast<int16_t>(k1 - 1))) t.hi_edge = 1, --k1;
-  for (int16_t k = static_cast<int16_t>(k0 + 1); k <= k1; ++k)
-    if (t.top[k] > t.top[k - 1] || t.bottom[k] > t.bottom[k - 1]) return false;
-  t.rel = t.top[k1];
-  t.row = static_cast<int16_t>(g.origin + t.rel);
-  t.mirror = t.step < 0;
-  t.rowcol = static_cast<int16_t>(g.base + (t.mirror ? kDiagonals - 1 : 0) + t.step * t.row);
-  t.a = static_cast<int16_t>(k1 + 1);
-  t.b = t.k1 = k1;
-  t.k0 = k0;
-  t.last = static_cast<int16_t>(g.origin + t.bottom[k0]);
-  return true;
-}
 
 // The band's lines, whose ends all lie in the window, are the centre line
 // moved by i (sx, sy) for i = -off to off, and the lines between neighbours
@@ -234,7 +201,8 @@ bool paint_runs(hw::BandGather& g) {
 // Gathered in that order, each end is mapped once for the two lines that
 // share it. What drawing them would leave, the bank and the colour loaded, is
 // what the centre line's drawing leaves, the last of them, which must be on
-// the screen. False when the band does not gather; nothing is drawn then.
+// the screen. False when the band does not gather, or its runs do not lie
+// side by side; nothing is drawn then.
 [[gnu::noinline]] bool gather_band(const int16_t* p, int16_t u, int16_t v) {
   const int16_t sx = negated_sign(u), sy = negated_sign(v), off = static_cast<int16_t>(magnitude(u));
   const DrawState& s = g_driver.state;
@@ -251,7 +219,6 @@ bool paint_runs(hw::BandGather& g) {
   g.org_x = s.org_x, g.org_y = s.org_y;
   if (!hw::band_gather(g)) return false;
   const uint8_t bank = g.centre_bank;
-  if (!paint_runs(g)) return false;
   // The rows, a bank at a time, the colour loaded and the row's bank mapped
   // where the first row written needs them.
   hw::BandRows& t = g.rows;

@@ -651,6 +651,34 @@ inline uint8_t band_gather(BandGather& g) {
     }
     for (uint8_t j = 0; j < 4; ++j) g.prev[j] = g.cur[j];
   }
+  // The runs' stretch k0 to k1: the runs with rows, none between them
+  // without; its end runs may lie within their neighbours' rows (edge runs);
+  // in between, tops and bottoms fall or stay from position to position.
+  BandRows& t = g.rows;
+  int16_t k0 = 0;
+  while (k0 < 32 && t.top[k0] > t.bottom[k0]) ++k0;
+  if (k0 == 32) return 0;
+  int16_t k1 = k0;
+  for (int16_t k = static_cast<int16_t>(k0 + 1); k < 32; ++k) {
+    if (t.top[k] > t.bottom[k]) continue;
+    if (k != k1 + 1) return 0;
+    k1 = k;
+  }
+  const auto within = [&t](int16_t k, int16_t n) { return t.top[k] >= t.top[n] && t.bottom[k] <= t.bottom[n]; };
+  t.lo_edge = t.hi_edge = 0;
+  if (k1 > k0 && within(k0, static_cast<int16_t>(k0 + 1))) t.lo_edge = 1, ++k0;
+  if (k1 > k0 && within(k1, static_cast<int16_t>(k1 - 1))) t.hi_edge = 1, --k1;
+  for (int16_t k = static_cast<int16_t>(k0 + 1); k <= k1; ++k)
+    if (t.top[k] > t.top[k - 1] || t.bottom[k] > t.bottom[k - 1]) return 0;
+  // Set for painting from the stretch's first row, position k1's top.
+  t.k0 = k0;
+  t.b = t.k1 = k1;
+  t.a = static_cast<int16_t>(k1 + 1);
+  t.rel = t.top[k1];
+  t.last = add(g.origin, t.bottom[k0]);
+  t.row = add(g.origin, static_cast<int16_t>(t.rel));
+  t.mirror = t.step < 0;
+  t.rowcol = t.step < 0 ? sub(add(g.base, 31), t.row) : add(g.base, t.row);
   return 1;
 }
 

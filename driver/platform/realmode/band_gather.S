@@ -31,6 +31,18 @@
 #define G_BANK     134
 #define G_FAILED   135
 #define G_CENTRE_BANK 136
+/* The hw::BandRows fields set for painting */
+#define G_ROW      64
+#define G_REL      66
+#define G_ROWCOL   68
+#define G_MIRROR   72
+#define G_A        74
+#define G_B        76
+#define G_K0       78
+#define G_K1       80
+#define G_LO_EDGE  84
+#define G_HI_EDGE  86
+#define G_ENDROW   88
 
 /* One end mapped: index J's entry (clamped to the last) plus the origin,
    into cur[J]; the index moves on by its step. */
@@ -164,6 +176,91 @@ vgw_band_gather:
         movw    %ax, G_PREV+6(%si)
         decw    %bp
         jnz     .Lbg_line
+/* The runs' stretch, k0 (DI) to k1 (DX): the runs with rows, none between
+   them without; the runs at its ends may lie within their neighbours' rows
+   (edge runs); in between, tops and bottoms fall or stay from position to
+   position. Else the band is not painted a span a row. */
+        xorw    %bx, %bx
+1:      movb    G_TOP(%bx,%si), %al
+        cmpb    G_BOTTOM(%bx,%si), %al
+        jbe     2f
+        incw    %bx
+        cmpw    $32, %bx
+        jb      1b
+        jmp     .Lbg_fail
+2:      movw    %bx, %di
+3:      movw    %bx, %dx
+4:      incw    %bx
+        cmpw    $32, %bx
+        jae     5f
+        movb    G_TOP(%bx,%si), %al
+        cmpb    G_BOTTOM(%bx,%si), %al
+        ja      4b
+        movw    %bx, %cx
+        decw    %cx
+        cmpw    %dx, %cx                /* a run after a gap */
+        jne     .Lbg_fail
+        jmp     3b
+5:      xorw    %ax, %ax
+        movw    %ax, G_LO_EDGE(%si)
+        movw    %ax, G_HI_EDGE(%si)
+        cmpw    %di, %dx
+        jle     6f
+        movw    %di, %bx
+        movb    G_TOP(%bx,%si), %al
+        cmpb    G_TOP+1(%bx,%si), %al
+        jb      6f
+        movb    G_BOTTOM(%bx,%si), %al
+        cmpb    G_BOTTOM+1(%bx,%si), %al
+        ja      6f
+        movw    $1, G_LO_EDGE(%si)
+        incw    %di
+6:      cmpw    %di, %dx
+        jle     7f
+        movw    %dx, %bx
+        movb    G_TOP(%bx,%si), %al
+        cmpb    G_TOP-1(%bx,%si), %al
+        jb      7f
+        movb    G_BOTTOM(%bx,%si), %al
+        cmpb    G_BOTTOM-1(%bx,%si), %al
+        ja      7f
+        movw    $1, G_HI_EDGE(%si)
+        decw    %dx
+7:      movw    %di, %bx
+8:      cmpw    %dx, %bx
+        jge     9f
+        incw    %bx
+        movb    G_TOP(%bx,%si), %al
+        cmpb    G_TOP-1(%bx,%si), %al
+        ja      .Lbg_fail
+        movb    G_BOTTOM(%bx,%si), %al
+        cmpb    G_BOTTOM-1(%bx,%si), %al
+        ja      .Lbg_fail
+        jmp     8b
+/* Set for painting from the stretch's first row: position k1's top. */
+9:      movw    %di, G_K0(%si)
+        movw    %dx, G_K1(%si)
+        movw    %dx, G_B(%si)
+        incw    %dx
+        movw    %dx, G_A(%si)
+        movzbw  G_TOP(%bx,%si), %ax     /* BX k1: the first row is its top */
+        movw    %ax, G_REL(%si)
+        movw    %di, %bx
+        movzbw  G_BOTTOM(%bx,%si), %cx  /* the last, k0's bottom */
+        addw    G_ORIGIN(%si), %cx
+        movw    %cx, G_ENDROW(%si)
+        addw    G_ORIGIN(%si), %ax
+        movw    %ax, G_ROW(%si)
+        movw    G_BASE(%si), %cx        /* rowcol: base (+ 31 mirrored) + step row */
+        xorw    %dx, %dx
+        cmpw    $0, G_STEP(%si)
+        jge     10f
+        negw    %ax
+        addw    $31, %cx
+        incw    %dx
+10:     movw    %dx, G_MIRROR(%si)
+        addw    %cx, %ax
+        movw    %ax, G_ROWCOL(%si)
         movb    $1, %al
         restore_kept_and_return
 .Lbg_fail:
