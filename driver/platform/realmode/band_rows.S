@@ -146,6 +146,8 @@ vgw_band_rows:
         je      .Lbr_done
         movb    $1, vgw_br_ready        /* rows are written: ready */
         call    .Lbr_count
+        pushw   %bp
+        movw    B_OFFSET(%si), %bp      /* BP: the row's window offset */
 .Lbr_span:
         movw    B_ROWCOL(%si), %ax
         movw    vgw_br_lo, %bx
@@ -154,10 +156,7 @@ vgw_band_rows:
         addw    %ax, %di
 /* The row: BX its first byte, DL the lead mask, DH the tail mask (0xFF:
    none), DI the whole bytes. */
-        pushw   %si
-        movw    B_OFFSET(%si), %ax
-        movw    %bx, %si
-        movw    %si, %cx
+        movw    %bx, %cx
         andb    $7, %cl
         movb    $0xFF, %dl
         shrb    %cl, %dl
@@ -167,10 +166,10 @@ vgw_band_rows:
         shrb    %cl, %dh
         notb    %dh
         shrw    $3, %bx
-        addw    %ax, %bx
-        shrw    $3, %si
         shrw    $3, %di
-        subw    %si, %di
+        subw    %bx, %di
+        addw    %bp, %bx
+        testw   %di, %di
         jz      .Lbr_one
 16:     incw    %di
         cmpb    $0xFF, %dl
@@ -192,12 +191,13 @@ vgw_band_rows:
         je      20f
         cmpb    %dh, %es:(%bx)
         movb    %dh, %es:(%bx)
-20:     popw    %si
-        movw    B_STEP(%si), %ax
+20:     movw    B_STEP(%si), %ax
         addw    %ax, B_ROWCOL(%si)
-        subw    $-128, B_OFFSET(%si)
+        subw    $-128, %bp
         decw    vgw_br_n
         jnz     .Lbr_span
+        movw    %bp, B_OFFSET(%si)
+        popw    %bp
         testw   %bp, %bp
         jnz     .Lbr_row
         jmp     .Lbr_done
