@@ -133,6 +133,56 @@ struct VesaWindows {
 };
 static_assert(sizeof(VesaWindows) == 8);
 
+// Band rows: a 45-degree band as runs on the screen's diagonals, painted a
+// span a row (hw::band_rows). Position k's run holds rows top[k] to
+// bottom[k], counted from a row of the band's own; on screen row `row` it lies
+// at column rowcol + k (rowcol - k when `mirror`), rowcol moving by `step` a
+// row. From k0 to k1 the runs' tops and bottoms fall (or stay) from position
+// to position, so a row crosses the runs of positions a to b; a run at
+// k0 - 1 (lo_edge) or k1 + 1 (hi_edge) lies within its neighbour's rows and
+// widens the rows it holds. The layout is fixed: the real image's assembly
+// reads it by offset.
+struct BandRows {
+  uint8_t top[32];     // 0
+  uint8_t bottom[32];  // 32
+  int16_t row;         // 64: the caller's: the next screen row
+  uint16_t rel;        // 66: that row as the runs count it (0 to 255), kept up to date
+  int16_t rowcol;      // 68: position 0's column on that row, kept up to date
+  int16_t step;        // 70: 1 or -1
+  uint16_t mirror;     // 72: 0, or 1: columns fall with the position
+  int16_t a, b;        // 74: the positions a and b of the last row (b may be a - 1)
+  int16_t k0, k1;      // 78: the stretch
+  uint16_t offset;     // 82: window offset of `row`, kept up to date
+  uint16_t lo_edge;    // 84: 1: a run at k0 - 1
+  uint16_t hi_edge;    // 86: 1: a run at k1 + 1
+  int16_t last;        // 88: the last screen row (the caller's; the seam does not read it)
+};
+static_assert(sizeof(BandRows) == 90);
+
+// Band gathering: the lines of a 45-degree band, the centre line moved by i
+// (sx, sy) for i = -off to off with the lines between neighbours (start x and
+// end y from i + 1, the rest from i), mapped through the ScaleTable and their
+// pixels, walks within one step of 45 degrees, joined as runs on the screen's
+// diagonals (hw::band_gather). The layout is fixed: the real image's assembly
+// reads it by offset.
+struct BandGather {
+  BandRows rows;          // 0: `step` the caller's; the runs, top > bottom: none
+  uint16_t index[4];      // 90: the ends of the line at -off as ScaleTable indexes (x1, y1, x2, y2)
+  int16_t sx, sy;         // 98: how the x and y indexes move from i to i + 1 (1 or -1)
+  uint16_t lines;         // 102: 2 off + 1
+  uint16_t centre;        // 104: off + 1: the lines left, counting the centre line
+  uint16_t segment;       // 106: the ScaleTable's
+  uint16_t last_entry;    // 108: its last entry
+  int16_t org_x, org_y;   // 110: added to each mapped end
+  int16_t base, origin;   // 114: out: the diagonal (x - step y) of run 0, the row runs count from
+  int16_t cur[4], prev[4];  // 118: the seam's own
+  uint8_t bank;           // 134: the bank the last line's drawing leaves (the seam's own)
+  uint8_t failed;         // 135: the seam's own
+  uint8_t centre_bank;    // 136: out: the bank the centre line's drawing leaves
+  uint8_t unused;
+};
+static_assert(sizeof(BandGather) == 138);
+
 }  // namespace hw
 
 #include "hw_impl.hpp"
@@ -214,6 +264,19 @@ static_assert(sizeof(VesaWindows) == 8);
 //   -- a span table's rows painted:
 //   uint16_t  window_table_rows(uint16_t segment, uint16_t entry, uint16_t count, uint16_t offset,
 //                               int16_t shift, uint8_t op, uint8_t ready);  // rows passed
+//   -- a 45-degree band's lines gathered as runs:
+//   uint8_t   band_gather(BandGather& g);  // 1 when every line's pixels joined the runs (a run
+//                                    // a diagonal, within 32 diagonals from base and 256 rows
+//                                    // from origin) and the centre line lies on the screen
+//   -- a 45-degree band's rows painted:
+//   uint16_t  band_rows(BandRows& g, uint16_t count, uint8_t ready);  // `count` rows from g.row
+//                                    // (one bank, all on the screen), each row's a and b found
+//                                    // (a: the first position from a down whose top is on or
+//                                    // above it; b: the last from b down, not below a, whose
+//                                    // bottom is on or below it), widened by an edge run that
+//                                    // holds the row, and its span written as a
+//                                    // filled shape's row is under OR; with `ready` 0 it stops
+//                                    // before the first row it would write; returns rows passed
 //   -- a circle's points taken into a table of spans, a row at a time:
 //   void      far_circle_rows(const CircleRowsArgs& args);  // each row's point x + g (x - g
 //                                    // when left) widens its pair; between rows, y the height

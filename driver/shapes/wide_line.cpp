@@ -183,12 +183,69 @@ void line_once(DrawnSegments& seen, const int16_t* q) {
   if (seen.count < 8) ++seen.count;
 }
 
+// Under OR the band's pixels are the union of its lines', and at divisors
+// above 1 its lines are walks within one step of 45 degrees on the screen:
+// each sets at most two runs of pixels on the screen's diagonals. The band is
+// gathered as one run a diagonal (hw::band_gather) and, where its runs lie
+// side by side, painted a span a row (hw::band_rows). Diagonal base + i (of
+// 32) is held at position i, or 31 - i where step is -1, so that the runs'
+// tops fall with the position.
+
+uint8_t bank_of(int16_t y) { return y >= kBankRows ? 1 : 0; }
+
+int16_t sign_of(int16_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+// The band's lines, whose ends all lie in the window, are the centre line
+// moved by i (sx, sy) for i = -off to off, and the lines between neighbours
+// that take the start's x and the end's y from i + 1 and the rest from i.
+// Gathered in that order, each end is mapped once for the two lines that
+// share it. What drawing them would leave, the bank and the colour loaded, is
+// what the centre line's drawing leaves, the last of them, which must be on
+// the screen. False when the band does not gather, or its runs do not lie
+// side by side; nothing is drawn then.
+[[gnu::noinline]] bool gather_band(const int16_t* p, int16_t u, int16_t v) {
+  const int16_t sx = negated_sign(u), sy = negated_sign(v), off = static_cast<int16_t>(magnitude(u));
+  const DrawState& s = g_driver.state;
+  hw::BandGather g;
+  g.rows.step = static_cast<int16_t>(sign_of(sub16(p[2], p[0])) * sign_of(sub16(p[3], p[1])));
+  g.sx = sx, g.sy = sy;
+  // The ends of the line at -off as ScaleTable indexes, as map_point takes them.
+  for (uint8_t j = 0; j < 4; ++j)
+    g.index[j] = as_unsigned(sub16(sub16(p[j], j & 1 ? s.win_ymin : s.win_xmin), static_cast<int16_t>(off * (j & 1 ? sy : sx))));
+  g.lines = static_cast<uint16_t>(2 * off + 1);
+  g.centre = static_cast<uint16_t>(off + 1);
+  g.segment = s.scale_table_seg;
+  g.last_entry = static_cast<uint16_t>(s.table_entries - 1);
+  g.org_x = s.org_x, g.org_y = s.org_y;
+  if (!hw::band_gather(g)) return false;
+  const uint8_t bank = g.centre_bank;
+  // The rows, a bank at a time, the colour loaded and the row's bank mapped
+  // where the first row written needs them.
+  hw::BandRows& t = g.rows;
+  bool loaded = false;
+  while (t.row <= t.last) {
+    const uint8_t row_bank = bank_of(t.row);
+    const int16_t end = row_bank != 0 || t.last < kBankRows ? t.last : kBankRows - 1;
+    for (;;) {
+      const uint8_t ready = loaded && g_driver.adapter.bank == row_bank;
+      t.offset = RowTable(t.row);
+      t.row = static_cast<int16_t>(t.row + hw::band_rows(t, static_cast<uint16_t>(end - t.row + 1), ready));
+      if (t.row > end) break;
+      if (!loaded) apply_colour();
+      loaded = true;
+      select_bank(row_bank);
+    }
+  }
+  select_bank(bank);
+  return true;
+}
+
 // The band as parallel 45-degree lines: the copies of the centre line at
 // offsets -(u, v) and (u, v), each with the diagonal that joins it to the next
 // copy inwards (its start or its end moved by one step), stepping in to the
 // centre line; off 0 runs the loop once, on the centre line. The order of the
 // lines changes nothing they draw. The CurrentPoint is the caller's to set.
-void diagonal_fill(const int16_t* p, int16_t u, int16_t v, bool inside) {
+[[gnu::noinline]] void diagonal_fill(const int16_t* p, int16_t u, int16_t v, bool inside) {
   const int16_t sx = negated_sign(u), sy = negated_sign(v);
   DrawnSegments seen;
   seen.inside = inside;
@@ -210,6 +267,17 @@ void diagonal_fill(const int16_t* p, int16_t u, int16_t v, bool inside) {
   } while (v != 0);
   // The centre line comes last; its segment too is often drawn already.
   line_once(seen, p);
+}
+
+// A 45-degree band with offset o and corner box lo, hi: gathered where it
+// can be, else drawn line by line.
+[[gnu::noinline]] void diagonal_band(const int16_t* p, const int16_t* o, const int16_t* lo, const int16_t* hi) {
+  const DrawState& s = g_driver.state;
+  const bool inside = inside_window(lo[0], lo[1]) && inside_window(hi[0], hi[1]);
+  if (inside && s.raster_op == kRasterOr && s.scale > 1 && s.scale_table_seg != 0 && s.table_entries != 0 &&
+      gather_band(p, o[0], o[1]))
+    return;
+  diagonal_fill(p, o[0], o[1], inside);
 }
 
 }  // namespace
@@ -242,11 +310,19 @@ void wide_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t width, ui
   }
   // The corners, and the box around them.
   int16_t c[8], lo[2], hi[2];
-  for (uint8_t i = 0; i < 8; ++i) {
-    const int16_t end = p[(i & 4) >> 1 | (i & 1)], off = o[i & 1];
-    const int16_t v = c[i] = i & 2 ? sub16(end, off) : add16(end, off);
-    if (i < 2 || v < lo[i & 1]) lo[i & 1] = v;
-    if (i < 2 || v > hi[i & 1]) hi[i & 1] = v;
+#pragma GCC unroll 1
+  for (uint8_t j = 0; j < 2; ++j) {
+    // Axis j of corners A1, B1, A2, B2: each end plus and minus the offset.
+    const int16_t off = o[j];
+    int16_t min = c[j] = add16(p[j], off), max = min;
+#pragma GCC unroll 1
+    for (uint8_t i = 2; i < 8; i = static_cast<uint8_t>(i + 2)) {
+      const int16_t end = p[(i & 4) >> 1 | j];
+      const int16_t v = c[i + j] = i & 2 ? sub16(end, off) : add16(end, off);
+      if (v < min) min = v;
+      if (v > max) max = v;
+    }
+    lo[j] = min, hi[j] = max;
   }
   // Oblique bands whose corners all lie beyond one side of the window, or of
   // the rows the fill can reach, draw nothing.
@@ -259,7 +335,7 @@ void wide_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t width, ui
       if (!oblique) {
         fill_rect(lo[0], lo[1], hi[0], hi[1]);
       } else if (diagonal) {
-        diagonal_fill(p, o[0], o[1], inside_window(lo[0], lo[1]) && inside_window(hi[0], hi[1]));
+        diagonal_band(p, o, lo, hi);
       } else {
         scan_fill(c);
       }

@@ -168,6 +168,18 @@ TEST_P(ShapeRowsTest, ADiagonalBandLeavesWhatItsLinesLeave) {
       {{{"set_scale", {3}}, {"set_window", {0, 0, 3071, 2303}}}, {900, 1700, 1300, 1300, 33}},
       {{{"set_scale", {4}}, {"set_window", {1212, 0, 4095, 3071}}}, {1000, 1900, 1400, 2300, 41}},
       {{{"set_scale", {2}}, {"set_window", {0, 0, 2047, 1535}}}, {700, 900, 1100, 1300, 41}},
+      // The four slants across rows 511 and 512, thin and wide, at divisors
+      // that leave the lines' pixels on runs of the screen's diagonals.
+      {{{"set_scale", {4}}, {"set_window", {0, 0, 4095, 3071}}}, {1800, 1900, 2100, 2200, 9}},
+      {{{"set_scale", {4}}, {"set_window", {0, 0, 4095, 3071}}}, {2100, 2200, 1800, 1900, 25}},
+      {{{"set_scale", {4}}, {"set_window", {0, 0, 4095, 3071}}}, {2100, 1900, 1800, 2200, 3}},
+      {{{"set_scale", {4}}, {"set_window", {0, 0, 4095, 3071}}}, {1800, 2201, 2113, 1888, 1}},
+      {{{"set_scale", {7}}, {"set_window", {0, 0, 7167, 5375}}}, {3000, 3000, 3905, 3905, 37}},
+      {{{"set_scale", {3}}, {"set_window", {5, 7, 3071, 2303}}, {"set_origin", {3, -2}}},
+       {1301, 1299, 1001, 1599, 17}},
+      // Copies beside the centre line off the screen's left edge and top.
+      {{{"set_scale", {4}}, {"set_window", {0, 0, 4095, 3071}}, {"set_origin", {-21, -19}}},
+       {90, 80, 400, 390, 41}},
   };
   // Bands ending near rows 511 and 512 with their centre line pushed off the
   // screen by the origin, so that the copies beside it are the last lines drawn.

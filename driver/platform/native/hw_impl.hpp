@@ -585,3 +585,190 @@ inline void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint1
 }
 
 }  // namespace hw
+
+// ---- A 45-degree band's rows painted (as the real image's band_rows.S) ----
+
+namespace hw {
+
+inline uint16_t band_rows(BandRows& g, uint16_t count, uint8_t ready) {
+  for (uint16_t n = 0; n < count; ++n) {
+    const uint8_t r = static_cast<uint8_t>(g.rel);
+    while (g.a > g.k0 && g.top[g.a - 1] <= r) --g.a;
+    while (g.b >= g.a && g.bottom[g.b] < r) --g.b;
+    if (g.b >= g.a) {
+      int16_t a = g.a, b = g.b;
+      const auto holds = [&](int16_t k) { return g.top[k] <= r && g.bottom[k] >= r; };
+      if (g.hi_edge != 0 && b == g.k1 && holds(static_cast<int16_t>(b + 1))) ++b;
+      if (g.lo_edge != 0 && a == g.k0 && holds(static_cast<int16_t>(a - 1))) --a;
+      int16_t x1 = static_cast<int16_t>(g.rowcol + a), x2 = static_cast<int16_t>(g.rowcol + b);
+      if (g.mirror != 0) {
+        x1 = static_cast<int16_t>(g.rowcol - b);
+        x2 = static_cast<int16_t>(g.rowcol - a);
+      }
+      if (ready == 0) return n;
+      uint16_t at = static_cast<uint16_t>(g.offset + (static_cast<uint16_t>(x1) >> 3));
+      uint8_t lead = static_cast<uint8_t>(0xFF >> (x1 & 7)), tail = static_cast<uint8_t>(~(0x7F >> (x2 & 7)));
+      uint16_t whole = static_cast<uint16_t>((static_cast<uint16_t>(x2) >> 3) - (static_cast<uint16_t>(x1) >> 3) + 1);
+      if (whole == 1) lead = static_cast<uint8_t>(lead & tail), tail = 0xFF;
+      if (lead != 0xFF) {
+        window_read_then_write(at, lead);
+        at = static_cast<uint16_t>(at + 1);
+        --whole;
+      }
+      if (tail != 0xFF) --whole;
+      if (whole != 0) {
+        window_fill(at, whole, 0xFF);
+        at = static_cast<uint16_t>(at + whole);
+      }
+      if (tail != 0xFF) window_read_then_write(at, tail);
+      ready = 1;
+    }
+    g.rel = static_cast<uint16_t>(g.rel + 1);
+    g.rowcol = static_cast<int16_t>(g.rowcol + g.step);
+    g.offset = static_cast<uint16_t>(g.offset + 128);
+  }
+  return count;
+}
+
+}  // namespace hw
+
+// ---- A 45-degree band's lines gathered (as the real image's band_gather.S) ----
+
+namespace hw {
+
+namespace band_gather_detail {
+
+inline int16_t add(int16_t a, int16_t b) { return static_cast<int16_t>(a + b); }
+inline int16_t sub(int16_t a, int16_t b) { return static_cast<int16_t>(a - b); }
+inline int16_t size(int16_t v) { return v < 0 ? sub(0, v) : v; }
+
+// Rows r1 to r2 (either order) of diagonal d join its run, which they must
+// touch or overlap.
+inline void join(BandGather& g, int16_t d, int16_t r1, int16_t r2) {
+  if (r1 > r2) {
+    const int16_t t = r1;
+    r1 = r2;
+    r2 = t;
+  }
+  uint16_t i = static_cast<uint16_t>(d - g.base);
+  const uint16_t t1 = static_cast<uint16_t>(r1 - g.origin), t2 = static_cast<uint16_t>(r2 - g.origin);
+  if (i >= 32 || t2 > 255 || t1 > t2) {
+    g.failed = 1;
+    return;
+  }
+  if (g.rows.step < 0) i = static_cast<uint16_t>(31 - i);
+  uint8_t& top = g.rows.top[i];
+  uint8_t& bottom = g.rows.bottom[i];
+  if (top > bottom) {
+    top = static_cast<uint8_t>(t1), bottom = static_cast<uint8_t>(t2);
+  } else if (t1 > bottom + 1u || t2 + 1u < top) {
+    g.failed = 1;
+  } else {
+    if (t1 < top) top = static_cast<uint8_t>(t1);
+    if (t2 > bottom) bottom = static_cast<uint8_t>(t2);
+  }
+}
+
+// The pixels of the segment a-b as `line` draws it: none with an end off the
+// screen; an x-major walk from the smaller x moves to the next diagonal (+1)
+// after the two pixels of its (n / 2)-th row, a y-major one downwards to
+// diagonal -step after its (n / 2)-th row, n its shorter side; any other
+// segment fails. The walk leaves the bank of its last pixel.
+inline void segment(BandGather& g, int16_t ax, int16_t ay, int16_t bx, int16_t by) {
+  if (static_cast<uint16_t>(ax) > 1023 || static_cast<uint16_t>(bx) > 1023 || static_cast<uint16_t>(ay) > 767 ||
+      static_cast<uint16_t>(by) > 767)
+    return;
+  const int16_t step = g.rows.step;
+  int16_t dx = sub(bx, ax), dy = sub(by, ay);
+  const bool x_major = size(dx) > size(dy);
+  if (x_major ? dx < 0 : dy < 0) {
+    int16_t t = ax;
+    ax = bx, bx = t;
+    t = ay;
+    ay = by, by = t;
+    dx = sub(0, dx), dy = sub(0, dy);
+  }
+  const int16_t along = x_major ? dx : dy, across = x_major ? dy : dx, n = size(across);
+  const int16_t d = step > 0 ? sub(ax, ay) : add(ax, ay);
+  g.bank = by >= 512 ? 1 : 0;
+  if ((n != 0 && (across > 0 ? 1 : -1) != step) || static_cast<uint16_t>(along - n) > 1) {
+    g.failed = 1;
+  } else if (along == n) {
+    join(g, d, ay, by);
+  } else {
+    const int16_t half = static_cast<int16_t>(n >> 1);
+    const int16_t turn = add(ay, x_major && step < 0 ? sub(0, half) : half);
+    join(g, d, ay, turn);
+    join(g, x_major ? add(d, 1) : sub(d, step), x_major ? turn : add(turn, 1), by);
+  }
+}
+
+}  // namespace band_gather_detail
+
+inline uint8_t band_gather(BandGather& g) {
+  using namespace band_gather_detail;
+  for (uint8_t k = 0; k < 32; ++k) g.rows.top[k] = 0xFF, g.rows.bottom[k] = 0;
+  g.failed = 0;
+  for (uint16_t left = g.lines; left != 0; --left) {
+    for (uint8_t j = 0; j < 4; ++j) {
+      uint16_t k = g.index[j];
+      g.index[j] = static_cast<uint16_t>(k + (j & 1 ? g.sy : g.sx));
+      if (k > g.last_entry) k = g.last_entry;
+      g.cur[j] = add(static_cast<int16_t>(far_read16(FarPtr{static_cast<uint16_t>(k << 1), g.segment})),
+                     j & 1 ? g.org_y : g.org_x);
+    }
+    const int16_t* c = g.cur;
+    const int16_t* p = g.prev;
+    if (left == g.lines) {
+      // The diagonals run from the first line's across the band the way x
+      // moves, the rows from just above it, or to just above row 255, the
+      // way y moves.
+      const int16_t d = g.rows.step > 0 ? sub(c[0], c[1]) : add(c[0], c[1]);
+      g.base = g.sx > 0 ? sub(d, 2) : sub(d, 29);
+      g.origin = g.sy > 0 ? sub(c[1] < c[3] ? c[1] : c[3], 2) : sub(c[1] < c[3] ? c[3] : c[1], 253);
+      segment(g, c[0], c[1], c[2], c[3]);
+    } else if (c[0] != p[0] || c[1] != p[1] || c[2] != p[2] || c[3] != p[3]) {
+      segment(g, c[0], p[1], p[2], c[3]);
+      segment(g, c[0], c[1], c[2], c[3]);
+    }
+    if (g.failed) return 0;
+    if (left == g.centre) {
+      if (static_cast<uint16_t>(c[0]) > 1023 || static_cast<uint16_t>(c[2]) > 1023 ||
+          static_cast<uint16_t>(c[1]) > 767 || static_cast<uint16_t>(c[3]) > 767)
+        return 0;
+      g.centre_bank = g.bank;
+    }
+    for (uint8_t j = 0; j < 4; ++j) g.prev[j] = g.cur[j];
+  }
+  // The runs' stretch k0 to k1: the runs with rows, none between them
+  // without; its end runs may lie within their neighbours' rows (edge runs);
+  // in between, tops and bottoms fall or stay from position to position.
+  BandRows& t = g.rows;
+  int16_t k0 = 0;
+  while (k0 < 32 && t.top[k0] > t.bottom[k0]) ++k0;
+  if (k0 == 32) return 0;
+  int16_t k1 = k0;
+  for (int16_t k = static_cast<int16_t>(k0 + 1); k < 32; ++k) {
+    if (t.top[k] > t.bottom[k]) continue;
+    if (k != k1 + 1) return 0;
+    k1 = k;
+  }
+  const auto within = [&t](int16_t k, int16_t n) { return t.top[k] >= t.top[n] && t.bottom[k] <= t.bottom[n]; };
+  t.lo_edge = t.hi_edge = 0;
+  if (k1 > k0 && within(k0, static_cast<int16_t>(k0 + 1))) t.lo_edge = 1, ++k0;
+  if (k1 > k0 && within(k1, static_cast<int16_t>(k1 - 1))) t.hi_edge = 1, --k1;
+  for (int16_t k = static_cast<int16_t>(k0 + 1); k <= k1; ++k)
+    if (t.top[k] > t.top[k - 1] || t.bottom[k] > t.bottom[k - 1]) return 0;
+  // Set for painting from the stretch's first row, position k1's top.
+  t.k0 = k0;
+  t.b = t.k1 = k1;
+  t.a = static_cast<int16_t>(k1 + 1);
+  t.rel = t.top[k1];
+  t.last = add(g.origin, t.bottom[k0]);
+  t.row = add(g.origin, static_cast<int16_t>(t.rel));
+  t.mirror = t.step < 0;
+  t.rowcol = t.step < 0 ? sub(add(g.base, 31), t.row) : add(g.base, t.row);
+  return 1;
+}
+
+}  // namespace hw

@@ -716,3 +716,29 @@ inline void keep_on_screen(int16_t& start, uint16_t& count, uint16_t step, uint1
 }
 
 }  // namespace hw
+
+// ---- A 45-degree band's rows painted (platform/realmode/band_rows.S) ----
+
+static_assert(__builtin_offsetof(hw::BandRows, row) == 64 && __builtin_offsetof(hw::BandRows, offset) == 82 &&
+              __builtin_offsetof(hw::BandRows, hi_edge) == 86);
+
+extern "C" uint16_t vgw_band_rows(hw::BandRows* g, uint16_t count, uint8_t ready);
+
+namespace hw {
+
+inline uint16_t band_rows(BandRows& g, uint16_t count, uint8_t ready) { return vgw_band_rows(&g, count, ready); }
+
+}  // namespace hw
+
+// ---- A 45-degree band's lines gathered (platform/realmode/band_gather.S) ----
+
+static_assert(__builtin_offsetof(hw::BandGather, index) == 90 && __builtin_offsetof(hw::BandGather, cur) == 118 &&
+              __builtin_offsetof(hw::BandGather, centre_bank) == 136);
+
+extern "C" uint8_t vgw_band_gather(hw::BandGather* g);
+
+namespace hw {
+
+inline uint8_t band_gather(BandGather& g) { return vgw_band_gather(&g); }
+
+}  // namespace hw

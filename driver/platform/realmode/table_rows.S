@@ -23,7 +23,7 @@
 #define T_READY   11
 
         .section .bss.vgw_table_rows, "aw", @nobits
-vgw_tr_entry:
+vgw_tr_end:                     /* the entry after the last row's */
         .skip   2
 vgw_tr_offset:
         .skip   2
@@ -47,8 +47,6 @@ vgw_table_rows:
         save_kept
         movw    %ax, %si
         movw    T_SEGMENT(%si), %fs
-        movw    T_ENTRY(%si), %ax
-        movw    %ax, vgw_tr_entry
         movw    T_OFFSET(%si), %ax
         movw    %ax, vgw_tr_offset
         movw    T_SHIFT(%si), %ax
@@ -64,18 +62,21 @@ vgw_table_rows:
         incb    %dh
 2:      movb    %dh, vgw_tr_store
         movb    T_READY(%si), %cl
-        movw    T_COUNT(%si), %bp
+        movw    T_ENTRY(%si), %bp       /* BP: the row's entry */
+        movw    T_COUNT(%si), %si
+        shlw    $2, %si
+        addw    %bp, %si
+        movw    %si, vgw_tr_end
         pushw   %bp
         pushw   %es
         pushw   %gs
         popw    %es
         movb    %dl, %ah                /* AH: the inversion, for every row */
-        testw   %bp, %bp
-        jz      .Ltr_done
+        cmpw    %si, %bp
+        je      .Ltr_done
 .Ltr_row:
-        movw    vgw_tr_entry, %bx
-        movw    %fs:(%bx), %si
-        movw    %fs:2(%bx), %di
+        movw    %fs:0(%bp), %si
+        movw    %fs:2(%bp), %di
         cmpw    %di, %si
         jg      .Ltr_next
         addw    vgw_tr_shift, %si
@@ -144,10 +145,10 @@ vgw_table_rows:
         movb    %al, %es:(%bx)
 10:     movb    $1, %cl                 /* a row was written: ready */
 .Ltr_next:
-        addw    $4, vgw_tr_entry
+        addw    $4, %bp
         subw    $-128, vgw_tr_offset
-        decw    %bp
-        jnz     .Ltr_row
+        cmpw    vgw_tr_end, %bp
+        jne     .Ltr_row
         jmp     .Ltr_done
 
 /* Rarer turns, out of the way of the common row. */
@@ -165,7 +166,9 @@ vgw_table_rows:
 .Ltr_done:
         popw    %es
         popw    %ax
-        subw    %bp, %ax
+        subw    %ax, %bp                /* the rows passed */
+        movw    %bp, %ax
+        shrw    $2, %ax
         restore_kept_and_return
 
         .section .note.GNU-stack, "", @progbits
