@@ -64,8 +64,8 @@ set(vgw_rm_file_opts
 # path of the performance table slower); state_ops.cpp is not, since its colour
 # look-up then zero-extends a byte it need not.
 set(vgw_rm_word_tune -mtune-ctrl=partial_reg_stall)
-set(vgw_rm_word_tune_dirs areas coords cursor frame platform raster state text)
-set(vgw_rm_word_tune_skip raster/shape_rows.cpp state/state_ops.cpp)
+set(vgw_rm_word_tune_dirs areas coords cursor frame platform raster shapes state text)
+set(vgw_rm_word_tune_skip state/state_ops.cpp)
 # The same files are compiled to assembly first, and cmake/realmode_word_moves.sed
 # writes the 16-bit loads the compiler still widens as 16-bit moves.
 find_program(VGW_REALMODE_SED NAMES sed REQUIRED)
