@@ -227,34 +227,48 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
     const int16_t y = c[2 * i + 1] = scale_to_radius(e[1], r, d);
     c[2 * i] = circle_x(arc, y, r);
   }
-  if (!begin_spans(arc.t, s.win_ymin, rows)) return;
-  arc.t.origin_x = cx;
-  arc.t.origin_y = cy;
-  radial_edge(arc, c, c + 2);
-  radial_edge(arc, c + 4, c + 6);
-  circle_edge(arc, c[1], c[5], radius);
-  circle_edge(arc, c[3], c[7], outer);
-  // Each row is drawn as `line` draws it, the colour loaded once; the
-  // CurrentPoint ends at the right end of the last row drawn.
-  LastRow last;
-  for (int16_t k = arc.t.high; k >= arc.t.low; --k) {
-    const Span e = span_entry(k);
-    if (!painted(e)) continue;
-    last.any = true, last.x = e.max, last.y = add16(s.win_ymin, k);
-    break;
-  }
-  // At divisor 1, with the window the screen's width from column 0 (so that
-  // clipping to it is clipping to the screen) and rows from the screen's top
-  // down, the seam paints the table as the rows' lines would.
+  // The table holds 2048 world rows; a window with more (at divisors above 1)
+  // is taken in further passes of the table, each from the row after the
+  // last, as far down as the ring reaches. The first pass is from win_ymin.
+  const int32_t ring_bottom = int32_t{cy} + outer;
+  int16_t first = s.win_ymin;
+  int32_t left = rows;
   ShapeRows painting;
-  if (s.scale == 1 && s.win_xmin == 0 && s.win_xmax == kScreenWidth - 1 && s.org_x == 0 &&
-      s.org_y >= 0) {
-    paint_table(painting, arc.t.low, arc.t.high);
-  } else if (!joined_rows(last.any, arc.t.low, arc.t.high)) {
-    for (int16_t k = arc.t.low; k <= arc.t.high; ++k) {
+  LastRow last;
+  for (bool first_pass = true;; first_pass = false) {
+    if (!begin_spans(arc.t, first, left)) break;
+    arc.t.origin_x = cx;
+    arc.t.origin_y = cy;
+    radial_edge(arc, c, c + 2);
+    radial_edge(arc, c + 4, c + 6);
+    circle_edge(arc, c[1], c[5], radius);
+    circle_edge(arc, c[3], c[7], outer);
+    // Each row is drawn as `line` draws it, the colour loaded once; the
+    // CurrentPoint ends at the right end of the last row drawn.
+    for (int16_t k = arc.t.high; k >= arc.t.low; --k) {
       const Span e = span_entry(k);
-      if (painted(e)) row_line(painting, e.min, e.max, add16(s.win_ymin, k));
+      if (!painted(e)) continue;
+      last.any = true, last.x = e.max, last.y = add16(arc.t.first, k);
+      break;
     }
+    // At divisor 1, with the window the screen's width from column 0 (so that
+    // clipping to it is clipping to the screen) and rows from the screen's top
+    // down, the seam paints the table as the rows' lines would; at other
+    // divisors the seam joins the first pass's rows that share a screen row
+    // where it can (the rows of later passes, which few arcs reach, are drawn
+    // each by its line).
+    if (first_pass && s.scale == 1 && s.win_xmin == 0 && s.win_xmax == kScreenWidth - 1 &&
+        s.org_x == 0 && s.org_y >= 0) {
+      paint_table(painting, arc.t.low, arc.t.high);
+    } else if (!first_pass || !joined_rows(last.any, arc.t.low, arc.t.high)) {
+      for (int16_t k = arc.t.low; k <= arc.t.high; ++k) {
+        const Span e = span_entry(k);
+        if (painted(e)) row_line(painting, e.min, e.max, add16(arc.t.first, k));
+      }
+    }
+    left -= arc.t.count;
+    if (left <= 0 || arc.t.last >= ring_bottom) break;
+    first = add16(arc.t.last, 1);
   }
   if (last.any) move_to(last.x, last.y);
 }

@@ -255,6 +255,36 @@ TEST_P(WideArcCardTest, JoinedRowsAtOtherDivisorsDrawWhatTheirLinesDraw) {
   }
 }
 
+TEST_P(WideArcCardTest, RowsBeyondTheTablesWorldRowsAreDrawnToo) {
+  // At divisor 4 a window 3072 world rows high holds more rows than the span
+  // table's 2048: the rows beyond are drawn as those above. The same arcs in
+  // a window from world row 1024 (2048 rows, mapped to the same screen rows)
+  // are the reference; one arc lies wholly below world row 2048, one across
+  // it.
+  const std::vector<std::vector<int>> arcs = {{2000, 2400, 2400, 2400, 2000, 2000, 300, 25},
+                                              {1200, 2000, 1200, 1600, 1200, 2400, 350, 17}};
+  for (const char* mode : {"normal_mode", "xor_mode"}) {
+    for (const auto& a : arcs) {
+      SCOPED_TRACE(testing::Message() << mode << ", centre row " << a[1]);
+      const auto drawn = [&](int top) {
+        reset_session();
+        EXPECT_EQ(open_display(4), 0);
+        run({{"set_scale", {4}},
+             {"set_window", {0, top, 4095, 3071}},
+             {"set_origin", {0, top / 4}},
+             {mode, {}},
+             {"wide_arc", a}});
+        return std::make_pair(lit_pixels(), current_point());
+      };
+      const auto whole = drawn(0), reference = drawn(1024);
+      ASSERT_TRUE(std::any_of(reference.first.begin(), reference.first.end(),
+                              [](const auto& p) { return p.second >= 520; }));
+      EXPECT_EQ(whole.first, reference.first);
+      EXPECT_EQ(whole.second, reference.second);
+    }
+  }
+}
+
 VGW_ON_EVERY_CARD(WideArcCardTest);
 
 // The square root itself, on the native build: exact for every perfect
