@@ -32,7 +32,22 @@
 #define L_LINES         -32(%bp)        /* source rows after this one */
 #define L_KEEP          -34(%bp)        /* the last byte's bits kept, in AH's place */
 #define L_SENTINEL      -36(%bp)        /* the bit after them */
-#define L_WORDS         28              /* bytes of working words */
+/* The quarter turns' words, over the walk's */
+#define L_K_STEP        -20(%bp)        /* source offset from one row of a block to the next */
+#define L_J_SRC         -22(%bp)        /* the block's first source row */
+#define L_J_SRC_STEP    -24(%bp)        /* the next block's, from it */
+#define L_J_OUT         -26(%bp)        /* the block's first copy byte */
+#define L_BX_OUT_STEP   -28(%bp)        /* the next source byte's, from it */
+#define L_M_STEP        -30(%bp)        /* the next pixel's copy byte, from it */
+#define L_J_LEFT        -32(%bp)        /* blocks not yet done */
+#define L_BX_LEFT       -34(%bp)        /* source bytes of the block not yet done */
+#define L_P             -36(%bp)        /* the source byte's offset in the block's first row */
+#define L_OUT           -38(%bp)        /* its first pixel's copy byte */
+#define L_M_LEFT        -40(%bp)        /* its pixels not yet gathered */
+#define L_KCOUNT        -42(%bp)        /* source rows in the last block (a byte) */
+#define L_B0            -44(%bp)        /* the block's first row's byte (a byte) */
+#define L_BYTES         -52(%bp)        /* a short block's eight bytes, zeros past its rows */
+#define L_WORDS         44              /* bytes of working words */
 
 #define AREA_BYTES      0x2000
 
@@ -50,7 +65,12 @@
    index (bit 0 the top bit of the area's first byte) is
    start + x * x_step + y * y_step in 16 bits: a quarter turn swaps the steps
    along a row and down the rows, a mirror walks a row backwards, a flip the
-   rows. Points `bitmap` at the copy and returns 1. */
+   rows. Points `bitmap` at the copy and returns 1.
+   A quarter turn instead gathers each copy byte whole from eight source rows
+   (a column of the copy is a row of the source): the eight source bytes of a
+   block are shifted out together, a bit from each, into the copy's byte, and
+   the rows past the source's last count as zeros. It writes every byte of the
+   copy, so it clears nothing first. */
         .section .text.vgw_turned_copy, "ax", @progbits
         .globl  vgw_turned_copy
 vgw_turned_copy:
@@ -141,7 +161,9 @@ vgw_turned_copy:
 
         /* The walk: bit 0 a quarter turn, bit 1 a mirror, the two differing a
            flip (1 counter-clockwise, 2 half, 3 clockwise) */
-.Lturn: movw    P_BYTES, %ax
+.Lturn: testb   $1, %bl
+        jnz     .Ltranspose
+        movw    P_BYTES, %ax
         shlw    $3, %ax                 /* a row of the copy in bits */
         movw    $1, %dx                 /* the step along a row */
         xorw    %di, %di                /* the first pixel's bit index */
@@ -238,6 +260,139 @@ vgw_turned_copy:
         addw    %ax, L_ROW_START
         subw    $1, L_LINES
         jnc     .Lrow
+        jmp     .Ldone
+
+        /* The quarter turns: walk 1 takes source pixel (x, y) to copy row
+           last_column - x, column y; walk 3 to row x, column last_row - y.
+           Copy byte j of a row holds columns 8j to 8j + 7: the source rows of
+           block j, from its first (row 8j, or last_row - 8j) on by L_K_STEP. */
+.Ltranspose:
+        movw    P_BYTES, %cx
+        movw    L_STORED, %dx
+        movw    L_AREAS, %si
+        movw    (%si), %di
+        movw    2(%si), %es
+        movw    L_BITMAP, %si
+        movw    2(%si), %fs
+        movw    (%si), %ax
+        movw    %di, (%si)              /* the bitmap drawn is the copy */
+        movw    %es, 2(%si)
+        movw    %ax, L_J_SRC
+        movw    %dx, L_K_STEP
+        movw    %cx, L_M_STEP
+        testb   $2, %bl
+        jnz     1f
+        movw    P_LAST_COLUMN, %ax      /* walk 1: from the copy's last row up */
+        mulw    %cx
+        addw    %ax, %di
+        negw    L_M_STEP
+        jmp     2f
+1:      movw    P_LAST_ROW, %ax         /* walk 3: from the source's last row up */
+        mulw    L_K_STEP
+        addw    %ax, L_J_SRC
+        negw    L_K_STEP
+2:      movw    %di, L_J_OUT
+        movw    L_K_STEP, %ax
+        shlw    $3, %ax
+        movw    %ax, L_J_SRC_STEP
+        movw    L_M_STEP, %ax
+        shlw    $3, %ax
+        movw    %ax, L_BX_OUT_STEP
+        movw    %cx, L_J_LEFT
+        movb    P_LAST_ROW, %al
+        andb    $7, %al
+        incb    %al
+        movb    %al, L_KCOUNT
+
+.Lblock:
+        movw    L_J_SRC, %ax
+        movw    %ax, L_P
+        movw    L_J_OUT, %ax
+        movw    %ax, L_OUT
+        movw    L_STORED, %ax
+        movw    %ax, L_BX_LEFT
+.Lcolumn:
+        movw    L_P, %si
+        movw    L_K_STEP, %di
+        cmpw    $1, L_J_LEFT
+        jne     3f
+        cmpb    $8, L_KCOUNT
+        jne     4f
+3:      movb    %fs:(%si), %al          /* eight rows: the bytes into registers */
+        movb    %al, L_B0
+        addw    %di, %si
+        movb    %fs:(%si), %ah
+        addw    %di, %si
+        movb    %fs:(%si), %bl
+        addw    %di, %si
+        movb    %fs:(%si), %bh
+        addw    %di, %si
+        movb    %fs:(%si), %cl
+        addw    %di, %si
+        movb    %fs:(%si), %ch
+        addw    %di, %si
+        movb    %fs:(%si), %dl
+        addw    %di, %si
+        movb    %fs:(%si), %dh
+        jmp     6f
+4:      xorw    %ax, %ax                /* fewer: through L_BYTES, zeros after them */
+        movw    %ax, L_BYTES
+        movw    %ax, -50(%bp)
+        movw    %ax, -48(%bp)
+        movw    %ax, -46(%bp)
+        leaw    L_BYTES, %bx
+        movb    L_KCOUNT, %cl
+5:      movb    %fs:(%si), %al
+        movb    %al, (%bx)
+        addw    %di, %si
+        incw    %bx
+        decb    %cl
+        jnz     5b
+        movb    L_BYTES, %al
+        movb    %al, L_B0
+        movb    -51(%bp), %ah
+        movw    -50(%bp), %bx
+        movw    -48(%bp), %cx
+        movw    -46(%bp), %dx
+6:      movw    $8, L_M_LEFT            /* the source byte's pixels: 8, or the last byte's */
+        cmpw    $1, L_BX_LEFT
+        jne     7f
+        movw    P_LAST_COLUMN, %si
+        andw    $7, %si
+        incw    %si
+        movw    %si, L_M_LEFT
+7:      movw    L_OUT, %di
+        movw    L_M_STEP, %si
+8:      shlb    L_B0                    /* a pixel: its bit of each row, the first row's on top */
+        adcb    %al, %al
+        shlb    %ah
+        adcb    %al, %al
+        shlb    %bl
+        adcb    %al, %al
+        shlb    %bh
+        adcb    %al, %al
+        shlb    %cl
+        adcb    %al, %al
+        shlb    %ch
+        adcb    %al, %al
+        shlb    %dl
+        adcb    %al, %al
+        shlb    %dh
+        adcb    %al, %al
+        movb    %al, %es:(%di)
+        addw    %si, %di
+        decw    L_M_LEFT
+        jnz     8b
+        incw    L_P
+        movw    L_BX_OUT_STEP, %ax
+        addw    %ax, L_OUT
+        decw    L_BX_LEFT
+        jnz     .Lcolumn
+        movw    L_J_SRC_STEP, %ax
+        addw    %ax, L_J_SRC
+        incw    L_J_OUT
+        decw    L_J_LEFT
+        jnz     .Lblock
 
 .Ldone: movw    $1, %ax
         jmp     8f
