@@ -92,15 +92,12 @@ vgw_stroke_entry:       /* the loop of a stroke walked down */
         addw    %bx, %bx
         movw    _ZN3vgw11StrokeWordsE(%bx), %dx /* the font's word table: the pen's words */
         movb    vgw_stroke_shift, %cl
-        movb    %dl, %al
-        sarb    $1, %al                 /* CF: the pen draws */
+        movsbw  %dh, %ax                /* AX dy */
+        shlw    %cl, %ax
+        sarb    $1, %dl                 /* CF: the pen draws */
         sbbb    %ch, %ch
-        cbtw
-        shlw    %cl, %ax
-        xchgw   %ax, %dx                /* DX dx, AH dy */
-        movb    %ah, %al
-        cbtw
-        shlw    %cl, %ax
+        movsbw  %dl, %dx                /* DX dx */
+        shlw    %cl, %dx
 .endm
 
 /* The pixel of the mapped pen's place \units (wx or wy) from the window's
