@@ -316,13 +316,17 @@ TEST_P(BlitTest, TheFlippedCopyIsBuiltInTheSecondAreaOnly) {
 }
 
 TEST_P(BlitTest, EveryOrientationLandsEachPixelWhereItsCodeSays) {
-  const Bits s = random_bits(13, 10, 7);
-  for (int code = 0; code < 8; ++code) {
-    SCOPED_TRACE(code);
-    clear_screen();
-    call("move_to", {w(101 + 16 * code), 40});
-    blit_oriented(s, code);
-    expect_drawn(oriented(s, code), 101 + 16 * code, 40);
+  // Sizes whole and partial in eight-pixel blocks each way, down to one pixel.
+  const int sizes[][2] = {{13, 10}, {8, 8}, {1, 1}, {1, 17}, {17, 1}, {24, 9}, {9, 24}, {40, 33}};
+  for (const auto& size : sizes) {
+    const Bits s = random_bits(size[0], size[1], 7);
+    for (int code = 0; code < 8; ++code) {
+      SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << " code " << code);
+      clear_screen();
+      call("move_to", {w(101 + 48 * code), 40});
+      blit_oriented(s, code);
+      expect_drawn(oriented(s, code), 101 + 48 * code, 40);
+    }
   }
 }
 

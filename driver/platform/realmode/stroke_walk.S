@@ -82,7 +82,7 @@ vgw_stroke_entry:       /* the loop of a stroke walked down */
 1:      movb    %al, %gs:(%bx)
 .endm
 
-/* The movement at SI: DX its dx, AX its dy, both shifted, and BL 0xFF when
+/* The movement at SI: DX its dx, AX its dy, both shifted, and CH 0xFF when
    it draws, else 0; SI past it. At the list's end, to `done`. */
 .macro  DECODE done
         lodsb
@@ -90,32 +90,32 @@ vgw_stroke_entry:       /* the loop of a stroke walked down */
         jz      \done
         movzbw  %al, %bx
         addw    %bx, %bx
-        addw    vgw_stroke_words, %bx
-        movw    (%bx), %dx
+        movw    _ZN3vgw11StrokeWordsE(%bx), %dx /* the font's word table: the pen's words */
         movb    vgw_stroke_shift, %cl
-        movb    %dl, %al
-        sarb    $1, %al                 /* CF: the pen draws */
-        sbbb    %bl, %bl
-        cbtw
+        movsbw  %dh, %ax                /* AX dy */
         shlw    %cl, %ax
-        xchgw   %ax, %dx                /* DX dx, AH dy */
-        movb    %ah, %al
-        cbtw
-        shlw    %cl, %ax
+        sarb    $1, %dl                 /* CF: the pen draws */
+        sbbb    %ch, %ch
+        movsbw  %dl, %dx                /* DX dx */
+        shlw    %cl, %dx
 .endm
 
 /* The pixel of the mapped pen's place \units (wx or wy) from the window's
    corner, as the table at FS gives it (an index past its entries reads the
-   last), plus the origin \org: into \to. BX changed. */
+   last, out of line at the section's end), plus the origin \org: into \to.
+   BX changed. */
 .macro  MAP units, org, to
         movw    \units, %bx
         cmpw    vgw_stroke_entries, %bx
-        jb      1f
-        movw    vgw_stroke_entries, %bx
-        decw    %bx
+        jae     2f
 1:      addw    %bx, %bx
         movw    %fs:(%bx), \to
         addw    \org, \to
+        .subsection 1
+2:      movw    vgw_stroke_entries, %bx
+        decw    %bx
+        jmp     1b
+        .previous
 .endm
 
 /* void vgw_stroke_walk()
@@ -163,14 +163,17 @@ vgw_stroke_walk:
         addw    vgw_stroke_org_x, %di
         addw    vgw_stroke_org_y, %bp
         jmp     .Lchar
-3:
-        movw    %di, vgw_stroke_wx
+3:      movw    %di, vgw_stroke_wx      /* mapped: its first place as a move of nothing, */
         movw    %bp, vgw_stroke_wy
-        callw   .Lmap_pen
-        movw    %dx, %di
-        movw    %ax, %bp
+        movw    $vgw_stroke_loaded, %si /* which ends at the 0 there */
+        xorw    %dx, %dx
+        xorw    %ax, %ax
+        xorb    %ch, %ch
+        movw    vgw_stroke_segment, %fs
+        jmp     .Lmapped
 
-/* The next character's list, or the end. */
+/* The next character's list, or the end. FS is the scale table's segment
+   again after the character is read, and after every call. */
 .Lchar:
         decb    vgw_stroke_count
         js      .Ldone
@@ -178,6 +181,7 @@ vgw_stroke_walk:
         movw    vgw_stroke_chars, %bx
         incw    vgw_stroke_chars
         movb    %fs:(%bx), %al
+        movw    vgw_stroke_segment, %fs
         andw    $0x7F, %ax
         movw    %ax, %bx
         addw    vgw_stroke_index, %bx
@@ -195,7 +199,7 @@ vgw_stroke_walk:
         DECODE  .Lchar
         cmpw    $0, vgw_stroke_segment
         jne     .Lmapped
-        addb    %bl, %bl
+        addb    %ch, %ch
         jc      .Ldraw
         addw    %dx, %di
         addw    %ax, %bp
@@ -205,10 +209,9 @@ vgw_stroke_walk:
 .Lmapped:
         addw    %dx, vgw_stroke_wx
         addw    %ax, vgw_stroke_wy
-        pushw   %bx
-        callw   .Lmap_pen
-        popw    %bx
-        testb   %bl, %bl
+        MAP     vgw_stroke_wx, vgw_stroke_org_x, %dx
+        MAP     vgw_stroke_wy, vgw_stroke_org_y, %ax
+        testb   %ch, %ch
         jz      2f
         /* A stroke with an end off the screen is left out. */
         cmpw    $SCREEN_W, %di
@@ -231,13 +234,6 @@ vgw_stroke_walk:
 2:      movw    %dx, %di
         movw    %ax, %bp
         jmp     .Lnext
-
-/* The mapped pen's pixel: DX its x, AX its y; BX changed. */
-.Lmap_pen:
-        movw    vgw_stroke_segment, %fs
-        MAP     vgw_stroke_wx, vgw_stroke_org_x, %dx
-        MAP     vgw_stroke_wy, vgw_stroke_org_y, %ax
-        retw
 
 /* A stroke from the pen by DX columns and AX rows, the pen moved to its
    end. One with rows is walked from its top down: BX the top's x, CX its
@@ -296,6 +292,7 @@ vgw_stroke_walk:
         je      3f
         pushw   %cx
         calll   vgw_program_bank
+        movw    vgw_stroke_segment, %fs
         popw    %cx
 3:      popw    %bx
         popw    %ax
@@ -369,6 +366,7 @@ vgw_stroke_walk:
         pushw   %dx
         movb    $1, %al
         calll   vgw_program_bank
+        movw    vgw_stroke_segment, %fs
         popw    %dx
         popw    %bx
         popw    %ax
@@ -392,6 +390,7 @@ vgw_stroke_walk:
         movw    %bx, %ax                /* x1 */
         xchgw   %cx, %dx                /* y1, x2 */
         calll   vgw_line_draw
+        movw    vgw_stroke_segment, %fs
         addw    $12, %sp
         jmp     .Lnext
 
@@ -431,6 +430,7 @@ vgw_stroke_walk:
         pushw   %cx
         pushw   %dx
         calll   vgw_program_bank
+        movw    vgw_stroke_segment, %fs
         popw    %dx
         popw    %cx
 3:      popw    %bx
