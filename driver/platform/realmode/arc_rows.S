@@ -18,6 +18,7 @@
         .code16
 
 #include "kept_registers.inc"
+#include "span_bytes.inc"
 
 /* Offsets in hw::ArcRowsArgs: the drawing state's leading words, then the walk's */
 #define A_XMIN     4
@@ -289,27 +290,8 @@ vgw_arc_rows:
         jnz     6f
         andb    %dh, %dl
         movb    $0xFF, %dh
-6:      incw    %di
-        cmpb    $0xFF, %dl
-        je      7f
-        cmpb    %dl, %es:(%bx)
-        movb    %dl, %es:(%bx)
-        incw    %bx
-        decw    %di
-7:      cmpb    $0xFF, %dh
-        je      8f
-        decw    %di
-8:      movw    %di, %cx
-        jcxz    9f
-        movb    $0xFF, %al
-        movw    %bx, %di
-        rep stosb
-        movw    %di, %bx
-9:      cmpb    $0xFF, %dh
-        je      11f
-        cmpb    %dh, %es:(%bx)
-        movb    %dh, %es:(%bx)
-11:     popw    %bx
+6:      write_span_bytes
+        popw    %bx
         movw    $0x7FFF, %si
         movw    $0x8000, %di
 10:     retw

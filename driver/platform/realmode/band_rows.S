@@ -12,6 +12,7 @@
         .code16
 
 #include "kept_registers.inc"
+#include "span_bytes.inc"
 
 /* Offsets in hw::BandRows */
 #define B_TOP     0
@@ -171,27 +172,8 @@ vgw_band_rows:
         addw    %bp, %bx
         testw   %di, %di
         jz      .Lbr_one
-16:     incw    %di
-        cmpb    $0xFF, %dl
-        je      17f
-        cmpb    %dl, %es:(%bx)
-        movb    %dl, %es:(%bx)
-        incw    %bx
-        decw    %di
-17:     cmpb    $0xFF, %dh
-        je      18f
-        decw    %di
-18:     movw    %di, %cx
-        jcxz    19f
-        movb    $0xFF, %al
-        movw    %bx, %di
-        rep stosb
-        movw    %di, %bx
-19:     cmpb    $0xFF, %dh
-        je      20f
-        cmpb    %dh, %es:(%bx)
-        movb    %dh, %es:(%bx)
-20:     movw    B_STEP(%si), %ax
+16:     write_span_bytes
+        movw    B_STEP(%si), %ax
         addw    %ax, B_ROWCOL(%si)
         subw    $-128, %bp
         decw    vgw_br_n
