@@ -97,25 +97,7 @@ class DiscWalk {
       c = t;
     }
     bank(sy);
-    uint16_t at = static_cast<uint16_t>((height << 7) + (static_cast<uint16_t>(a) >> 3));
-    uint8_t lead = static_cast<uint8_t>(0xFF >> (a & 7)), tail = static_cast<uint8_t>(~(0x7F >> (c & 7)));
-    uint16_t whole = static_cast<uint16_t>((c >> 3) - (a >> 3) + 1);
-    if (whole == 1) lead = static_cast<uint8_t>(lead & tail), tail = 0xFF;
-    if (lead != 0xFF) {
-      window_read_then_write(at, static_cast<uint8_t>(lead ^ invert_));
-      at = static_cast<uint16_t>(at + 1);
-      --whole;
-    }
-    if (tail != 0xFF) --whole;
-    if (whole != 0) {
-      if (store_) {
-        window_fill(at, whole, static_cast<uint8_t>(0xFF ^ invert_));
-        at = static_cast<uint16_t>(at + whole);
-      } else {
-        for (; whole != 0; --whole, at = static_cast<uint16_t>(at + 1)) window_read_then_write(at, 0xFF);
-      }
-    }
-    if (tail != 0xFF) window_read_then_write(at, static_cast<uint8_t>(tail ^ invert_));
+    window_span(static_cast<uint16_t>(height << 7), a, c, invert_, store_);
   }
 
   void colour() {

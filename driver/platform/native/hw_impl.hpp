@@ -31,6 +31,29 @@ inline void window_read_then_write(uint16_t offset, uint8_t value) {
 inline void window_fill(uint16_t offset, uint16_t count, uint8_t value) {
   for (; count != 0; --count, ++offset) window_write(offset, value);
 }
+// The bytes of the span from column x1 to x2 (0 <= x1 <= x2 <= 1023) of the
+// row at window offset row, as the rectangles' span writer writes them: a
+// partial byte latched (read, then written), whole bytes stored, or latched
+// each when store is false; invert is XORed into every byte written.
+inline void window_span(uint16_t row, int16_t x1, int16_t x2, uint8_t invert = 0, bool store = true) {
+  uint16_t at = static_cast<uint16_t>(row + (static_cast<uint16_t>(x1) >> 3));
+  uint8_t lead = static_cast<uint8_t>(0xFF >> (x1 & 7)), tail = static_cast<uint8_t>(~(0x7F >> (x2 & 7)));
+  uint16_t whole = static_cast<uint16_t>((static_cast<uint16_t>(x2) >> 3) - (static_cast<uint16_t>(x1) >> 3) + 1);
+  if (whole == 1) lead = static_cast<uint8_t>(lead & tail), tail = 0xFF;
+  if (lead != 0xFF) {
+    window_read_then_write(at, static_cast<uint8_t>(lead ^ invert));
+    at = static_cast<uint16_t>(at + 1);
+    --whole;
+  }
+  if (tail != 0xFF) --whole;
+  if (store) {
+    window_fill(at, whole, static_cast<uint8_t>(0xFF ^ invert));
+    at = static_cast<uint16_t>(at + whole);
+  } else {
+    for (; whole != 0; --whole, at = static_cast<uint16_t>(at + 1)) window_read_then_write(at, 0xFF);
+  }
+  if (tail != 0xFF) window_read_then_write(at, static_cast<uint8_t>(tail ^ invert));
+}
 inline void window_write_back(uint16_t offset, uint16_t count) {
   for (; count != 0; --count, ++offset) window_write(offset, window_read(offset));
 }
@@ -210,26 +233,7 @@ inline uint16_t window_table_rows(uint16_t segment, uint16_t entry, uint16_t cou
     if (x1 < 0) x1 = 0;
     if (x2 > 1023) x2 = 1023;
     if (ready == 0) return n;
-    const uint8_t invert = op == 0x08 ? 0xFF : 0x00;
-    uint16_t at = static_cast<uint16_t>(offset + (static_cast<uint16_t>(x1) >> 3));
-    uint8_t lead = static_cast<uint8_t>(0xFF >> (x1 & 7)), tail = static_cast<uint8_t>(~(0x7F >> (x2 & 7)));
-    uint16_t whole = static_cast<uint16_t>((x2 >> 3) - (x1 >> 3) + 1);
-    if (whole == 1) lead = static_cast<uint8_t>(lead & tail), tail = 0xFF;
-    if (lead != 0xFF) {
-      window_read_then_write(at, static_cast<uint8_t>(lead ^ invert));
-      at = static_cast<uint16_t>(at + 1);
-      --whole;
-    }
-    if (tail != 0xFF) --whole;
-    if (whole != 0) {
-      if (op == 0x10 || op == 0x08) {
-        window_fill(at, whole, static_cast<uint8_t>(0xFF ^ invert));
-        at = static_cast<uint16_t>(at + whole);
-      } else {
-        for (; whole != 0; --whole, at = static_cast<uint16_t>(at + 1)) window_read_then_write(at, 0xFF);
-      }
-    }
-    if (tail != 0xFF) window_read_then_write(at, static_cast<uint8_t>(tail ^ invert));
+    window_span(offset, x1, x2, op == 0x08 ? 0xFF : 0x00, op == 0x10 || op == 0x08);
   }
   return count;
 }
@@ -281,21 +285,7 @@ inline void arc_span(int16_t y, int16_t a, int16_t b, uint16_t scale, int16_t xm
                            org_x);
   const uint8_t want = y >= 512 ? 1 : 0;
   if (want != bank) bank = want, vgw_program_bank(want);
-  uint16_t at =
-      static_cast<uint16_t>((static_cast<uint16_t>(y) << 7) + (static_cast<uint16_t>(a) >> 3));
-  uint8_t lead = static_cast<uint8_t>(0xFF >> (a & 7)),
-          tail = static_cast<uint8_t>(~(0x7F >> (b & 7)));
-  uint16_t whole = static_cast<uint16_t>((b >> 3) - (a >> 3) + 1);
-  if (whole == 1) lead = static_cast<uint8_t>(lead & tail), tail = 0xFF;
-  if (lead != 0xFF) {
-    window_read_then_write(at, lead);
-    at = static_cast<uint16_t>(at + 1);
-    --whole;
-  }
-  if (tail != 0xFF) --whole;
-  window_fill(at, whole, 0xFF);
-  at = static_cast<uint16_t>(at + whole);
-  if (tail != 0xFF) window_read_then_write(at, tail);
+  window_span(static_cast<uint16_t>(static_cast<uint16_t>(y) << 7), a, b);
 }
 
 inline bool arc_rows(const ArcRowsArgs& g) {
@@ -606,21 +596,7 @@ inline uint16_t band_rows(BandRows& g, uint16_t count, uint8_t ready) {
         x2 = static_cast<int16_t>(g.rowcol - a);
       }
       if (ready == 0) return n;
-      uint16_t at = static_cast<uint16_t>(g.offset + (static_cast<uint16_t>(x1) >> 3));
-      uint8_t lead = static_cast<uint8_t>(0xFF >> (x1 & 7)), tail = static_cast<uint8_t>(~(0x7F >> (x2 & 7)));
-      uint16_t whole = static_cast<uint16_t>((static_cast<uint16_t>(x2) >> 3) - (static_cast<uint16_t>(x1) >> 3) + 1);
-      if (whole == 1) lead = static_cast<uint8_t>(lead & tail), tail = 0xFF;
-      if (lead != 0xFF) {
-        window_read_then_write(at, lead);
-        at = static_cast<uint16_t>(at + 1);
-        --whole;
-      }
-      if (tail != 0xFF) --whole;
-      if (whole != 0) {
-        window_fill(at, whole, 0xFF);
-        at = static_cast<uint16_t>(at + whole);
-      }
-      if (tail != 0xFF) window_read_then_write(at, tail);
+      window_span(g.offset, x1, x2);
       ready = 1;
     }
     g.rel = static_cast<uint16_t>(g.rel + 1);
