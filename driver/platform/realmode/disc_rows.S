@@ -90,6 +90,21 @@
 
 /* void vgw_disc_rows(hw::DiscRows* args [AX]) */
 
+/* The disc's ends on one axis (SI 0 across, 2 down; CX the radius) inside the
+   window, without wrapping, else the general path. AX ends at the far end. */
+.macro disc_ends_in_window
+        movw    O_X(%bp,%si), %ax
+        subw    %cx, %ax
+        jo      .Ldr_general
+        cmpw    O_XMIN(%bp,%si), %ax
+        jl      .Ldr_general
+        movw    O_X(%bp,%si), %ax
+        addw    %cx, %ax
+        jo      .Ldr_general
+        cmpw    O_XMAX(%bp,%si), %ax
+        jg      .Ldr_general
+.endm
+
         .section .text.vgw_disc_rows, "ax", @progbits
         .globl  vgw_disc_rows
 vgw_disc_rows:
@@ -159,16 +174,7 @@ vgw_disc_rows:
    mapped, the ends on the screen (DX its columns, then its rows). */
         xorw    %si, %si
         movw    $1024, %dx
-1:      movw    O_X(%bp,%si), %ax
-        subw    %cx, %ax
-        jo      .Ldr_general
-        cmpw    O_XMIN(%bp,%si), %ax
-        jl      .Ldr_general
-        movw    O_X(%bp,%si), %ax
-        addw    %cx, %ax
-        jo      .Ldr_general
-        cmpw    O_XMAX(%bp,%si), %ax
-        jg      .Ldr_general
+1:      disc_ends_in_window
         movw    O_X(%bp,%si), %ax
         subw    O_XMIN(%bp,%si), %ax
         addw    O_ORGX(%bp,%si), %ax
@@ -225,16 +231,7 @@ vgw_disc_rows:
    on the screen (DX its columns, then its rows). */
         xorw    %si, %si
         movw    $1024, %dx
-2:      movw    O_X(%bp,%si), %ax
-        subw    %cx, %ax
-        jo      .Ldr_general
-        cmpw    O_XMIN(%bp,%si), %ax
-        jl      .Ldr_general
-        movw    O_X(%bp,%si), %ax
-        addw    %cx, %ax
-        jo      .Ldr_general
-        cmpw    O_XMAX(%bp,%si), %ax
-        jg      .Ldr_general
+2:      disc_ends_in_window
         subw    O_XMIN(%bp,%si), %ax    /* the far end's index */
         cmpw    LIMIT, %ax
         jae     .Ldr_general
