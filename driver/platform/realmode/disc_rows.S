@@ -88,8 +88,6 @@
 #define CHOSEN   81(%bp)        /* bit 0: the pair's lower row chosen, bit 1: its upper */
 #define V_SIZE   82             /* sizeof (hw::DiscRows) */
 
-/* void vgw_disc_rows(hw::DiscRows* args [AX]) */
-
 /* The disc's ends on one axis (SI 0 across, 2 down; CX the radius) inside the
    window, without wrapping, else the general path. AX ends at the far end. */
 .macro disc_ends_in_window
@@ -104,6 +102,8 @@
         cmpw    O_XMAX(%bp,%si), %ax
         jg      .Ldr_general
 .endm
+
+/* void vgw_disc_rows(hw::DiscRows* args [AX]) */
 
         .section .text.vgw_disc_rows, "ax", @progbits
         .globl  vgw_disc_rows
