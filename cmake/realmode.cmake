@@ -51,10 +51,11 @@ set(vgw_rm_file_opts
   "raster/adapter.cpp=-O2 -fno-code-hoisting"
   "raster/frame_mode.cpp=-Oz ${vgw_rm_lean} -fno-shrink-wrap -fno-forward-propagate"
   "raster/primitives.cpp=-O2 -fno-shrink-wrap -fno-inline-small-functions"
-  "shapes/row_span_table.cpp=-Oz ${vgw_rm_lean} -fno-tree-loop-optimize -fno-shrink-wrap -fno-optimize-sibling-calls"
+  "shapes/bold_line.cpp=-Oz ${vgw_rm_lean} -fno-tree-loop-optimize"
+  "shapes/row_span_table.cpp=-Oz ${vgw_rm_lean} -fno-tree-loop-optimize -fno-shrink-wrap -fno-optimize-sibling-calls -fno-tree-forwprop -fno-ssa-phiopt -fno-early-inlining -fno-if-conversion -fno-code-hoisting"
   "shapes/pad.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-tree-coalesce-vars -fno-tree-ter"
-  "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-if-conversion -fno-move-loop-invariants -fno-tree-coalesce-vars -fno-shrink-wrap"
-  "shapes/wide_line.cpp=-Oz -fno-tree-sra"
+  "shapes/wide_arc.cpp=-Oz ${vgw_rm_lean} -fno-tree-forwprop -fno-if-conversion -fno-move-loop-invariants -fno-tree-coalesce-vars -fno-shrink-wrap -fno-ipa-pure-const -fno-tree-sink -fno-code-hoisting -fno-forward-propagate -fno-omit-frame-pointer -fno-tree-fre"
+  "shapes/wide_line.cpp=-Oz -fno-tree-sra -fno-omit-frame-pointer -fno-if-conversion -fno-optimize-sibling-calls -fno-caller-saves -fno-ipa-pure-const -fno-tree-vrp -fno-move-loop-invariants -fno-tree-tail-merge -fno-early-inlining"
   "text/bitmap_text.cpp=-Oz -fno-expensive-optimizations -fno-tree-loop-im -fno-omit-frame-pointer -fno-tree-coalesce-vars -fira-region=all -fno-ipa-sra -fno-tree-tail-merge -fno-tree-loop-optimize -fno-ivopts"
   "text/stroke_text.cpp=-Oz ${vgw_rm_lean} -fno-code-hoisting -fno-omit-frame-pointer -fno-cse-follow-jumps -fno-rerun-cse-after-loop -fno-tree-forwprop")
 # In a 16-bit segment a 16-bit move or operation carries no operand-size
