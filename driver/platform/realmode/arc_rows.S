@@ -272,15 +272,7 @@ vgw_arc_rows:
 /* BX the first byte, DL the lead mask, DH the tail mask (0xFF: none), DI
    the whole bytes. */
 5:      shlw    $7, %ax
-        movw    %si, %cx
-        andb    $7, %cl
-        movb    $0xFF, %dl
-        shrb    %cl, %dl
-        movw    %di, %cx
-        andb    $7, %cl
-        movb    $0x7F, %dh
-        shrb    %cl, %dh
-        notb    %dh
+        span_masks %si, %di
         movw    %si, %bx
         shrw    $3, %bx
         addw    %ax, %bx

@@ -157,15 +157,7 @@ vgw_band_rows:
         addw    %ax, %di
 /* The row: BX its first byte, DL the lead mask, DH the tail mask (0xFF:
    none), DI the whole bytes. */
-        movw    %bx, %cx
-        andb    $7, %cl
-        movb    $0xFF, %dl
-        shrb    %cl, %dl
-        movw    %di, %cx
-        andb    $7, %cl
-        movb    $0x7F, %dh
-        shrb    %cl, %dh
-        notb    %dh
+        span_masks %bx, %di
         shrw    $3, %bx
         shrw    $3, %di
         subw    %bx, %di

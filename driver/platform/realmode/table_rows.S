@@ -12,6 +12,7 @@
         .code16
 
 #include "kept_registers.inc"
+#include "span_bytes.inc"
 
 /* Offsets in hw::TableRowsArgs */
 #define T_SEGMENT 0
@@ -95,15 +96,7 @@ vgw_table_rows:
         jz      .Ltr_done
 /* The row: BX its first byte, DL the lead mask, DH the tail mask (0xFF:
    none), DI the whole bytes. */
-        movw    %si, %cx
-        andb    $7, %cl
-        movb    $0xFF, %dl
-        shrb    %cl, %dl
-        movw    %di, %cx
-        andb    $7, %cl
-        movb    $0x7F, %dh
-        shrb    %cl, %dh
-        notb    %dh
+        span_masks %si, %di
         movw    %si, %bx
         shrw    $3, %bx
         addw    vgw_tr_offset, %bx
