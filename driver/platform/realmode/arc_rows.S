@@ -262,12 +262,7 @@ vgw_arc_rows:
         je      5f
         movb    %bl, vgw_ar_bank
         pushw   %ax
-        pushw   %ds
-        popw    %es
-        movb    %bl, %al
-        calll   vgw_program_bank
-        pushw   %gs
-        popw    %es
+        map_bank_from_bl
         popw    %ax
 /* BX the first byte, DL the lead mask, DH the tail mask (0xFF: none), DI
    the whole bytes. */

@@ -25,6 +25,7 @@
         .code16
 
 #include "kept_registers.inc"
+#include "span_bytes.inc"
 
 /* Offsets in hw::DiscRows (the drawing state's words first) */
 #define O_XMIN   4
@@ -848,12 +849,7 @@ vgw_disc_rows:
         pushw   %ax
         pushw   %cx
         pushw   %dx
-        pushw   %ds
-        popw    %es
-        movb    %bl, %al
-        calll   vgw_program_bank
-        pushw   %gs
-        popw    %es
+        map_bank_from_bl
         popw    %dx
         popw    %cx
         popw    %ax
