@@ -256,9 +256,9 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
     // down, the seam paints the table as the rows' lines would; at other
     // divisors the seam joins the first pass's rows that share a screen row
     // where it can (the rows of later passes, which few arcs reach, are drawn
-    // each by its line).
-    if (first_pass && s.scale == 1 && s.win_xmin == 0 && s.win_xmax == kScreenWidth - 1 &&
-        s.org_x == 0 && s.org_y >= 0) {
+    // each by its line). At divisor 1 the rows fit one pass.
+    if (s.scale == 1 && s.win_xmin == 0 && s.win_xmax == kScreenWidth - 1 && s.org_x == 0 &&
+        s.org_y >= 0) {
       paint_table(painting, arc.t.low, arc.t.high);
     } else if (!first_pass || !joined_rows(last.any, arc.t.low, arc.t.high)) {
       for (int16_t k = arc.t.low; k <= arc.t.high; ++k) {
