@@ -19,14 +19,10 @@ Pixels without_row(Pixels p, int row) {
   return p;
 }
 
-// A filled circle's rows as the `line` calls it is composed of, in the order
-// of the midpoint walk.
-Script disc_lines(int x, int y, int r) {
-  Script lines;
-  auto pair = [&](int a, int b) {
-    lines.push_back({"line", {x - b, y + a, x + b, y + a}});
-    lines.push_back({"line", {x - b, y - a, x + b, y - a}});
-  };
+// The midpoint walk of a filled circle of radius r: pair(a, b) for each pair
+// of rows at offsets +a and -a, half width b, in the walk's order.
+template <class Pair>
+void midpoint_pairs(int r, Pair pair) {
   int u = 0, v = r, d = 1 - r;
   do {
     pair(u, v);
@@ -40,6 +36,17 @@ Script disc_lines(int x, int y, int r) {
     ++u;
   } while (u < v);
   if (u == v) pair(u, v);
+}
+
+// A filled circle's rows as the `line` calls it is composed of, in the order
+// of the midpoint walk.
+Script disc_lines(int x, int y, int r) {
+  Script lines;
+  auto pair = [&](int a, int b) {
+    lines.push_back({"line", {x - b, y + a, x + b, y + a}});
+    lines.push_back({"line", {x - b, y - a, x + b, y - a}});
+  };
+  midpoint_pairs(r, pair);
   return lines;
 }
 
@@ -198,19 +205,7 @@ std::pair<int16_t, int16_t> scaled_disc_end(int x, int y, int r, int n, int ymin
         end = {static_cast<int16_t>(x + b), static_cast<int16_t>(row)};
     }
   };
-  int u = 0, v = r, d = 1 - r;
-  do {
-    pair(u, v);
-    if (d < 0) {
-      d += 2 * u + 3;
-    } else {
-      pair(v, u);
-      d += 2 * (u - v) + 5;
-      --v;
-    }
-    ++u;
-  } while (u < v);
-  if (u == v) pair(u, v);
+  midpoint_pairs(r, pair);
   return end;
 }
 
