@@ -1,5 +1,8 @@
 #include "shapes/row_span_table.hpp"
 
+#include "raster/adapter.hpp"
+#include "raster/frame_layout.hpp"
+#include "raster/shape_rows.hpp"
 #include "shapes/magnitude.hpp"
 #include "state/driver_data.hpp"
 #include "state/int16.hpp"
@@ -132,6 +135,30 @@ void walk_points(RowSpanTable& t, const int16_t* from, const int16_t* to, bool r
     } else {
       d = add16(d, straight);
     }
+  }
+}
+
+void paint_span_rows(ShapeRows& rows, int16_t row0, int16_t k, int16_t high, int16_t col_shift) {
+  const DrawState& s = g_driver.state;
+  // Rows above the screen are not painted.
+  if (row0 < 0) {
+    if (int32_t{high} < -int32_t{row0}) return;
+    if (k < -row0) k = sub16(0, row0);
+  }
+  while (k <= high) {
+    // The rows left, or those down to row 511 while it lies among them.
+    const int16_t row = add16(row0, k);
+    const uint8_t bank = row >= kBankRows ? 1 : 0;
+    int16_t n = add16(sub16(high, k), 1);
+    if (bank == 0 && add16(row, n) > kBankRows) n = sub16(kBankRows, row);
+    const uint8_t ready = rows.loaded && g_driver.adapter.bank == bank;
+    const int16_t passed = as_signed(hw::window_table_rows(s.scratch.segment, static_cast<uint16_t>(k << 2),
+                                                           as_unsigned(n), RowTable(row), col_shift,
+                                                           s.raster_op, ready));
+    k = add16(k, passed);
+    if (passed == n) continue;
+    load_colour(rows);
+    select_bank(bank);
   }
 }
 

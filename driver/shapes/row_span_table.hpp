@@ -56,6 +56,16 @@ inline void walk_edge(RowSpanTable& t, const int16_t* from, const int16_t* to) {
   walk_points(t, from, to, false);
 }
 
+struct ShapeRows;
+
+// Entries k to high (low to high of a table) painted by the seam onto screen
+// rows row0 + k, each entry's columns moved by col_shift and clamped to the
+// screen, a bank at a time; rows above the screen are left out. It stops
+// before the first row it would write until the colour is loaded and the
+// row's bank mapped, which happens there, as drawing that row by itself
+// would do it.
+void paint_span_rows(ShapeRows& rows, int16_t row0, int16_t k, int16_t high, int16_t col_shift);
+
 struct Span {
   int16_t min, max;
 };

@@ -132,29 +132,6 @@ bool painted(Span e) {
   return e.min <= e.max && e.min <= s.win_xmax && e.max >= s.win_xmin;
 }
 
-// The table's rows low to high painted by the seam onto the screen rows from
-// org_y down, a bank at a time. It stops before the first row it would write
-// until the colour is loaded and the row's bank mapped, which happens there,
-// as drawing that row by itself would do it.
-[[gnu::noinline]] void paint_table(ShapeRows& rows, int16_t k, int16_t high) {
-  const DrawState& s = g_driver.state;
-  while (k <= high) {
-    // The rows left, or those down to row 511 while it lies among them.
-    const int16_t row = add16(s.org_y, k);
-    const uint8_t bank = row >= kBankRows ? 1 : 0;
-    int16_t n = add16(sub16(high, k), 1);
-    if (bank == 0 && add16(row, n) > kBankRows) n = sub16(kBankRows, row);
-    const uint8_t ready = rows.loaded && g_driver.adapter.bank == bank;
-    const int16_t passed = as_signed(hw::window_table_rows(s.scratch.segment, static_cast<uint16_t>(k << 2),
-                                                           as_unsigned(n), RowTable(row), 0, s.raster_op,
-                                                           ready));
-    k = add16(k, passed);
-    if (passed == n) continue;
-    load_colour(rows);
-    select_bank(bank);
-  }
-}
-
 // The seam reads the drawing state's leading words as they lie.
 static_assert(offsetof(DrawState, win_xmin) == offsetof(hw::DiscView, win_xmin) &&
               offsetof(DrawState, win_xmax) == offsetof(hw::DiscView, win_xmax) &&
@@ -259,7 +236,7 @@ void wide_arc(int16_t cx, int16_t cy, int16_t x1, int16_t y1, int16_t x2, int16_
     // each by its line). At divisor 1 the rows fit one pass.
     if (s.scale == 1 && s.win_xmin == 0 && s.win_xmax == kScreenWidth - 1 && s.org_x == 0 &&
         s.org_y >= 0) {
-      paint_table(painting, arc.t.low, arc.t.high);
+      paint_span_rows(painting, s.org_y, arc.t.low, arc.t.high, 0);
     } else if (!first_pass || !joined_rows(last.any, arc.t.low, arc.t.high)) {
       for (int16_t k = arc.t.low; k <= arc.t.high; ++k) {
         const Span e = span_entry(k);

@@ -93,26 +93,9 @@ void scan_fill(int16_t* c) {
   }
   if (!begin_spans(t, first, count)) return;
   for (uint8_t e : kFillEdges) walk_edge(t, c + (e >> 4), c + (e & 15));
-  // The rows reached, from the first on the screen (no row lies below 767),
-  // painted by the seam a bank at a time. It stops before the first row it
-  // would write until the colour is loaded and the row's bank mapped, which
-  // happens there, as drawing that row by itself would do it.
+  // The rows reached, from the first on the screen (no row lies below 767).
   ShapeRows rows;
-  int32_t k = t.low;
-  if (row0 + k < 0) k = -int32_t{row0};
-  while (k <= t.high) {
-    const uint8_t bank = row0 + k >= kBankRows ? 1 : 0;
-    const int32_t last = bank != 0 || row0 + t.high < kBankRows ? t.high : kBankRows - 1 - row0;
-    for (;;) {
-      const uint8_t ready = rows.loaded && g_driver.adapter.bank == bank;
-      k += hw::window_table_rows(s.scratch.segment, static_cast<uint16_t>(k << 2),
-                                 static_cast<uint16_t>(last - k + 1), RowTable(static_cast<int16_t>(row0 + k)),
-                                 col_shift, s.raster_op, ready);
-      if (k > last) break;
-      load_colour(rows);
-      select_bank(bank);
-    }
-  }
+  paint_span_rows(rows, row0, t.low, t.high, col_shift);
 }
 
 int16_t negated_sign(int16_t v) {
