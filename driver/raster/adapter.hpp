@@ -42,7 +42,7 @@ void select_read_bank_1();
 
 // Selects the bank of row y and returns the window offset of pixel (x, y)'s byte.
 inline uint16_t frame_address(int16_t x, int16_t y) {
-  select_bank(y >= kBankRows ? 1 : 0);
+  select_bank(bank_of_row(y));
   return static_cast<uint16_t>(RowTable(y) + (static_cast<uint16_t>(x) >> 3));
 }
 

@@ -9,6 +9,9 @@ namespace vgw {
 inline constexpr int16_t kScreenWidth = 1024;
 inline constexpr int16_t kScreenHeight = 768;
 inline constexpr int16_t kBankRows = 512;  // rows per bank
+
+// The bank that holds screen row y (0 to 767).
+inline constexpr uint8_t bank_of_row(int16_t y) { return y >= kBankRows ? 1 : 0; }
 inline constexpr uint16_t kRowBytes = 128;
 
 // Bank 1 offsets from 0x8000 on lie beyond row 767: the off-screen area.

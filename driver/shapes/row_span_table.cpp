@@ -148,7 +148,7 @@ void paint_span_rows(ShapeRows& rows, int16_t row0, int16_t k, int16_t high, int
   while (k <= high) {
     // The rows left, or those down to row 511 while it lies among them.
     const int16_t row = add16(row0, k);
-    const uint8_t bank = row >= kBankRows ? 1 : 0;
+    const uint8_t bank = bank_of_row(row);
     int16_t n = add16(sub16(high, k), 1);
     if (bank == 0 && add16(row, n) > kBankRows) n = sub16(kBankRows, row);
     const uint8_t ready = rows.loaded && g_driver.adapter.bank == bank;

@@ -174,10 +174,6 @@ void line_once(DrawnSegments& seen, const int16_t* q) {
 // 32) is held at position i, or 31 - i where step is -1, so that the runs'
 // tops fall with the position.
 
-uint8_t bank_of(int16_t y) { return y >= kBankRows ? 1 : 0; }
-
-int16_t sign_of(int16_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
-
 // The band's lines, whose ends all lie in the window, are the centre line
 // moved by i (sx, sy) for i = -off to off, and the lines between neighbours
 // that take the start's x and the end's y from i + 1 and the rest from i.
@@ -190,7 +186,9 @@ int16_t sign_of(int16_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
   const int16_t sx = negated_sign(u), sy = negated_sign(v), off = static_cast<int16_t>(magnitude(u));
   const DrawState& s = g_driver.state;
   hw::BandGather g;
-  g.rows.step = static_cast<int16_t>(sign_of(sub16(p[2], p[0])) * sign_of(sub16(p[3], p[1])));
+  // +1 when the line runs down to the right or up to the left, else -1 (the
+  // product of the two signs, each negated).
+  g.rows.step = static_cast<int16_t>(negated_sign(sub16(p[2], p[0])) * negated_sign(sub16(p[3], p[1])));
   g.sx = sx, g.sy = sy;
   // The ends of the line at -off as ScaleTable indexes, as map_point takes them.
   for (uint8_t j = 0; j < 4; ++j)
@@ -207,7 +205,7 @@ int16_t sign_of(int16_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
   hw::BandRows& t = g.rows;
   bool loaded = false;
   while (t.row <= t.last) {
-    const uint8_t row_bank = bank_of(t.row);
+    const uint8_t row_bank = bank_of_row(t.row);
     const int16_t end = row_bank != 0 || t.last < kBankRows ? t.last : kBankRows - 1;
     for (;;) {
       const uint8_t ready = loaded && g_driver.adapter.bank == row_bank;
